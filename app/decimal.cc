@@ -5,15 +5,21 @@
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
 bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-bool IsSign(char16_t c) { return c == u'+' || c == u'-'; }
+bool IsSign(char16_t c) {
+  return c == u'+' || c == u'-';
+}
 
-bool IsExponentLetter(char16_t c) { return c == u'e' || c == u'E' || c == u'd' || c == u'D'; }
+bool IsExponentLetter(char16_t c) {
+  return c == u'e' || c == u'E' || c == u'd' || c == u'D';
+}
 
 }  // namespace
 

@@ -14,7 +14,9 @@ struct Conversion {
   char16_t Letter = 0;
 };
 
-bool IsFlag(char16_t c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0'; }
+bool IsFlag(char16_t c) {
+  return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0';
+}
 
 size_t ReadCount(std::u16string_view format, size_t& i) {
   size_t value = 0;
@@ -120,7 +122,8 @@ std::u16string Format(std::u16string_view format, std::initializer_list<FormatAr
         break;
       }
       case u'd':
-        out += FormatNumber(conversion, "", Take(next, args.end(), FormatArg::Kind::Integer).Integer);
+        out +=
+            FormatNumber(conversion, "", Take(next, args.end(), FormatArg::Kind::Integer).Integer);
         break;
       case u'f':
         out += FormatNumber(conversion, "", Take(next, args.end(), FormatArg::Kind::Real).Real);

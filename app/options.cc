@@ -6,11 +6,12 @@
 
 namespace {
 
-enum class OptionName { Threshold, Language, Charset, Collect, Ignore, Detect, Weights };
+enum class OptionName { Threshold, Language, Charset, Collect, Ignore, Detect, Weights, Robust };
 
 struct OptionSpelling {
   std::u16string_view Text;
   OptionName Name;
+  bool TakesValue = true;
 };
 
 // Matched in this order; the first match decides.
@@ -18,15 +19,17 @@ constexpr OptionSpelling kOptionSpellings[] = {
     {u"/threshold", OptionName::Threshold}, {u"/language", OptionName::Language},
     {u"/charset", OptionName::Charset},     {u"/collect", OptionName::Collect},
     {u"/ignore", OptionName::Ignore},       {u"/detect", OptionName::Detect},
-    {u"/weights", OptionName::Weights},
+    {u"/weights", OptionName::Weights},     {u"/robust", OptionName::Robust, false},
 };
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+char16_t FoldAscii(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
+}
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 const OptionSpelling* FindOption(std::u16string_view argument) {
@@ -70,10 +73,10 @@ std::array<double, 3> ParseWeights(std::u16string_view value) {
 bool ParseOptions(std::span<const std::u16string> arguments, Options& options) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const OptionSpelling* option = FindOption(arguments[i]);
-    if (option == nullptr || i + 1 == arguments.size()) {
+    if (option == nullptr || (option->TakesValue && i + 1 == arguments.size())) {
       continue;
     }
-    const std::u16string& value = arguments[++i];
+    const std::u16string_view value = option->TakesValue ? arguments[++i] : std::u16string_view();
     switch (option->Name) {
       case OptionName::Threshold: {
         size_t consumed = 0;
@@ -103,6 +106,9 @@ bool ParseOptions(std::span<const std::u16string> arguments, Options& options) {
         break;
       case OptionName::Weights:
         options.Weights = ParseWeights(value);
+        break;
+      case OptionName::Robust:
+        options.Robust = true;
         break;
     }
   }

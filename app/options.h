@@ -29,13 +29,15 @@ struct Options {
   RunMode Mode = RunMode::None;
   /// /weights: the weights of the three tables in the score, for /detect.
   std::optional<std::array<double, 3>> Weights;
+  /// /robust (takes no value): /detect ranks by the robust ranking.
+  bool Robust = false;
 };
 
 /// Reads `arguments` (the program's name excluded) into `options`. Options are
-/// matched whole, ASCII case ignored; the argument after an option is its
-/// value whatever it looks like; unknown arguments and an option without a
-/// value are skipped. Returns false at once when /charset names a UTF
-/// character set or "auto".
+/// matched whole, ASCII case ignored; the argument after an option that takes
+/// a value is its value whatever it looks like; unknown arguments and an
+/// option without its value are skipped. /robust takes no value. Returns false at once when
+/// /charset names a UTF character set or "auto".
 bool ParseOptions(std::span<const std::u16string> arguments, Options& options);
 
 /// Sets the language tag from an option value: the low 8 bits of its first

@@ -12,6 +12,7 @@
 #include "platform/data_folder.h"
 #include "platform/path.h"
 #include "stats/file_scoring.h"
+#include "stats/ranking.h"
 #include "stats/score.h"
 #include "stats/stat_discovery.h"
 #include "stats/stat_file.h"
@@ -59,7 +60,8 @@ bool ReportsFirst(const DetectResult& a, const DetectResult& b) {
   return order != 0 ? order < 0 : a.CharsetId < b.CharsetId;
 }
 
-int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights) {
+int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights,
+              Ranking ranking) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
 
   CPathList paths = FindStatisticsFiles(u".");
@@ -83,22 +85,19 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   std::vector<DetectResult> results(count);
   Print(u"Found %d dat files...\n", {static_cast<int32_t>(count)});
 
-  // The text is read and its sequences numbered once, for every model.
+  // The text is read once, for every model.
   TextBuffer text;
-  std::optional<CPreparedText> prepared;
-  if (ReadTextFile(inputPath, text)) {
-    prepared.emplace(text.View());
-  }
+  const bool textRead = ReadTextFile(inputPath, text);
   std::vector<std::u16string_view> pathViews;
   for (uint32_t j = 0; j < count; ++j) {
     pathViews.emplace_back(paths.ElementAt(j));
   }
-  const std::vector<FileScore> scores =
-      ScoreStatisticsFiles(pathViews, prepared ? &*prepared : nullptr, modelWeights);
+  const std::vector<FileScore> scores = RankStatisticsFiles(
+      pathViews, textRead ? std::optional(text.View()) : std::nullopt, modelWeights, ranking);
   for (uint32_t j = 0; j < count; ++j) {
     if (scores[j].Read == StatFileRead::Loaded) {
       results[j] = {scores[j].CharsetId, scores[j].Language, scores[j].Score};
-      if (prepared) {
+      if (textRead) {
         Print(u"Using %s...\n", {pathViews[j]});
       } else {
         Print(u"Analyzation failed\n");

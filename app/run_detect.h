@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "stats/language_tag.h"
+#include "stats/ranking.h"
 
 /// The result of one statistics file.
 struct DetectResult {
@@ -29,7 +30,11 @@ bool ReportsFirst(const DetectResult& a, const DetectResult& b);
 
 /// Scores the text at `inputPath` against the statistics files of the current
 /// directory or, when it has none, of the shared folder, and prints the
-/// ranked report. `weights`, when given, replace the model's start weights.
+/// ranked report. `weights`, when given, replace the model's start weights of
+/// the plain ranking. The robust ranking reports each file's likelihood per
+/// byte of evidence as a percentage of the best file's; a text without
+/// evidence (no byte that is not white space or markup) is ranked plainly.
 /// Returns the exit status: 0, or -1 when statistics files were found but the
 /// input path does not exist.
-int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights);
+int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights,
+              Ranking ranking = Ranking::Plain);

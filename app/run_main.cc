@@ -23,7 +23,8 @@ int RunMain(std::span<const std::u16string> arguments) {
       return RunCollect(options.InputPath, options.IgnorePath, options.ThresholdFraction,
                         options.Language, options.CharsetId);
     case RunMode::Detect:
-      return RunDetect(options.InputPath, options.Weights);
+      return RunDetect(options.InputPath, options.Weights,
+                       options.Robust ? Ranking::Robust : Ranking::Plain);
     case RunMode::None:
       break;
   }

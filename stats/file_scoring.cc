@@ -12,8 +12,7 @@ constexpr unsigned kMaxThreads = 4;
 }  // namespace
 
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
-                                            const CPreparedText* text,
-                                            std::span<const double, kTableCount> weights) {
+                                            const FileScorer& scorer) {
   std::vector<FileScore> scores(paths.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -23,8 +22,8 @@ std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view>
       if (scores[j].Read == StatFileRead::Loaded) {
         scores[j].Language = content.Language;
         scores[j].CharsetId = content.CharsetId;
-        if (text != nullptr) {
-          scores[j].Score = text->Score(content.Tables, weights);
+        if (scorer) {
+          scores[j].Score = scorer(content);
         }
       }
     }

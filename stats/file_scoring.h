@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,16 @@ struct FileScore {
   StatFileRead Read = StatFileRead::NotLoadable;
   LanguageTag Language{};  ///< from the file's header, when Read is Loaded
   int32_t CharsetId = 0;   ///< from the file's header, when Read is Loaded
-  double Score = 0.0;      ///< when Read is Loaded and a text was given
+  double Score = 0.0;      ///< when Read is Loaded and a scorer was given
 };
 
-/// Reads each statistics file of `paths` and scores `text` (when not null)
-/// against it with `weights`. The files are independent, so they are spread
-/// over the machine's processors; the results are in the order of `paths`
-/// and the same as one after another.
+/// How a text scores against one statistics file's content. Called from
+/// several threads at once.
+using FileScorer = std::function<double(const StatisticsFileContent&)>;
+
+/// Reads each statistics file of `paths` and scores it with `scorer` (when
+/// set). The files are independent, so they are spread over the machine's
+/// processors; the results are in the order of `paths` and the same as one
+/// after another.
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
-                                            const CPreparedText* text,
-                                            std::span<const double, kTableCount> weights);
+                                            const FileScorer& scorer);

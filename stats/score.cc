@@ -1,31 +1,7 @@
 #include "stats/score.h"
 
+#include "stats/resolve_table.h"
 #include "stats/text_file.h"
-
-namespace {
-
-// Added for a sequence the model lacks: x + (-0.0) is x for every double x.
-constexpr double kNothing = -0.0;
-
-/// The table's frequency for each id of a text's sequences of table `n`; of
-/// two entries with one key the later counts, as when they are loaded.
-template <typename IdOf>
-std::vector<double> ResolveTable(const std::vector<SequenceFrequency>& table, int n,
-                                 uint32_t idCount, IdOf idOf) {
-  std::vector<double> values(idCount, kNothing);
-  for (const SequenceFrequency& entry : table) {
-    if (!IsSequenceKeyOf(n, entry.Key)) {
-      continue;
-    }
-    const uint32_t id = idOf(entry.Key);
-    if (id != CKeyIndex::kAbsent) {
-      values[id] = entry.Value;
-    }
-  }
-  return values;
-}
-
-}  // namespace
 
 CPreparedText::CPreparedText(std::span<const uint8_t> text)
     : PairIdOfKey(65536, CKeyIndex::kAbsent) {

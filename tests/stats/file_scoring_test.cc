@@ -42,8 +42,11 @@ TEST(ScoreStatisticsFiles, MatchesLoadingAndScoringEachFileInPathOrder) {
   const double weights[kTableCount] = {1.0, 50.0, 500.0};
   const std::vector<std::u16string_view> views(paths.begin(), paths.end());
 
-  const std::vector<FileScore> scores = ScoreStatisticsFiles(views, &prepared, weights);
-  const std::vector<FileScore> unscored = ScoreStatisticsFiles(views, nullptr, weights);
+  const std::vector<FileScore> scores =
+      ScoreStatisticsFiles(views, [&](const StatisticsFileContent& content) {
+        return prepared.Score(content.Tables, weights);
+      });
+  const std::vector<FileScore> unscored = ScoreStatisticsFiles(views, nullptr);
 
   ASSERT_EQ(scores.size(), paths.size());
   ASSERT_EQ(unscored.size(), paths.size());
@@ -65,9 +68,7 @@ TEST(ScoreStatisticsFiles, MatchesLoadingAndScoringEachFileInPathOrder) {
 }
 
 TEST(ScoreStatisticsFiles, NoPathsGiveNoResults) {
-  const CPreparedText prepared(std::vector<uint8_t>(100, 'a'));
-  const double weights[kTableCount] = {1.0, 50.0, 500.0};
-  EXPECT_TRUE(ScoreStatisticsFiles({}, &prepared, weights).empty());
+  EXPECT_TRUE(ScoreStatisticsFiles({}, [](const StatisticsFileContent&) { return 1.0; }).empty());
 }
 
 }  // namespace

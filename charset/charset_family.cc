@@ -1,0 +1,29 @@
+#include "charset/charset_family.h"
+
+#include <array>
+
+namespace {
+
+constexpr int32_t kFirstEbcdicId = 56;  // EBCDIC-37
+constexpr int32_t kLastEbcdicId = 59;   // EBCDIC-1026
+
+// Bit b set: byte b decodes to the same ASCII character in cp037, cp500,
+// cp875 and cp1026 (114 bytes). Made with Python's codecs:
+//   [b for b in range(256) if len({bytes([b]).decode(c) for c in
+//    ("cp037", "cp500", "cp875", "cp1026")}) == 1 and bytes([b]).decode("cp037") < "\x80"]
+constexpr std::array<uint64_t, 4> kEbcdicShared = {0xB084E0E0F34FF8AFULL, 0x6400F80370017801ULL,
+                                                   0x000003FC03FE03FEULL, 0x03FF03FC03FE03FEULL};
+
+}  // namespace
+
+CharsetFamily GetCharsetFamily(int32_t charsetId) {
+  return charsetId >= kFirstEbcdicId && charsetId <= kLastEbcdicId ? CharsetFamily::Ebcdic
+                                                                   : CharsetFamily::Ascii;
+}
+
+bool IsSharedByte(CharsetFamily family, uint8_t byte) {
+  if (family == CharsetFamily::Ascii) {
+    return byte < 0x80;
+  }
+  return ((kEbcdicShared[byte / 64] >> (byte % 64)) & 1) != 0;
+}

@@ -1,0 +1,26 @@
+// Ranking a text against many statistics files: the plain ranking of the
+// weighted frequency sums, or the robust ranking of likelihoods.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "stats/file_scoring.h"
+
+enum class Ranking {
+  Plain,   ///< the weighted sum of the frequencies of the text's sequences (score.h)
+  Robust,  ///< the likelihood of the text's evidence (robust_score.h)
+};
+
+/// Reads each statistics file of `paths` and, when a text is given, scores
+/// it. Plain: each loaded file's score with `weights`. Robust: each loaded
+/// file's likelihood per byte of evidence relative to the best file's, in
+/// (0, 1], `weights` unused; a text without evidence (nothing but white space,
+/// controls and markup) is ranked plainly instead. Results in path order.
+std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> paths,
+                                           std::optional<std::span<const uint8_t>> text,
+                                           std::span<const double, kTableCount> weights,
+                                           Ranking ranking);

@@ -1,0 +1,62 @@
+// Robust ranking: how likely a text is under each model, for the real files
+// people have (web pages, feeds, text mixed with English), not only clean
+// prose.
+//
+// The plain score adds the frequencies of the sequences a model has and
+// ignores the ones it lacks, so the ASCII part of a text (markup, English,
+// URLs, numbers), which reads the same in every charset of a family, decides.
+// Here:
+//   - markup is removed first (see markup.h);
+//   - every byte that follows two others is predicted by the model from the
+//     two before it: an interpolation of the triple, pair and single-byte
+//     frequencies, with a small floor, so a model is penalised for every byte
+//     it cannot explain (a byte its charset leaves undefined or maps to a C1
+//     control is never in any training text);
+//   - where the three bytes are all shared by the model's charset family
+//     (ASCII for most charsets), the model's prediction is mixed with a
+//     background that explains any shared text: such bytes can tell
+//     languages apart, but cannot outweigh the bytes where charsets differ;
+//   - white space and control bytes are predicted by no model and skipped.
+// The result is the log-likelihood of the text's evidence under the model:
+// larger is better, comparable between models for the same text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "stats/key_index.h"
+#include "stats/statistics.h"
+
+/// A text with its markup removed and its distinct triples counted.
+class CRobustText {
+ public:
+  explicit CRobustText(std::span<const uint8_t> text);
+
+  /// How many bytes of the text are evidence; 0 when none is (the log-likelihood is then 0
+  /// under every model).
+  uint64_t EvidenceCount() const { return Evidence; }
+
+  /// The log-likelihood of the text's evidence under the model with `tables` whose charset is
+  /// `charsetId`. Entries that are not finite positive frequencies count as missing.
+  double LogLikelihood(const SequenceTables& tables, int32_t charsetId) const;
+
+ private:
+  struct Triple {
+    uint32_t LeadPairId;  // its first two bytes, among the text's pairs
+    uint32_t TailPairId;  // its last two bytes
+    uint32_t Count;
+  };
+
+  std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
+  uint32_t PairCount = 0;
+  CKeyIndex TripleIndex;
+  std::vector<Triple> Triples;  // by id in TripleIndex
+  uint64_t Evidence = 0;
+};
+
+/// For each log-likelihood, the likelihood per byte of evidence relative to the
+/// best: exp((logLikelihood - best) / evidenceCount), 1 for the best, in (0, 1]
+/// (0 for a value that is not a number). With no evidence every value is 1.
+std::vector<double> RelativeLikelihoods(std::span<const double> logLikelihoods,
+                                        uint64_t evidenceCount);
