@@ -1,6 +1,7 @@
 #include "stats/robust_score.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "charset/charset_family.h"
@@ -24,6 +25,26 @@ constexpr double kBackground = 0.03;
 /// White space and controls: no model predicts them.
 bool IsEvidence(uint8_t byte) {
   return byte > 0x20 && byte != 0x7F;
+}
+
+/// The natural logarithm of a positive normal number, to about 1e-9: the
+/// library's log is most of the cost of scoring a short text against hundreds
+/// of models. Pure arithmetic, so the same on every machine.
+double Log(double x) {
+  constexpr double kLn2 = 0.6931471805599453;
+  constexpr double kSqrt2 = 1.4142135623730951;
+  const auto bits = std::bit_cast<uint64_t>(x);
+  int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  double mantissa = std::bit_cast<double>((bits & 0xFFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL);
+  if (mantissa > kSqrt2) {
+    mantissa *= 0.5;
+    ++exponent;
+  }
+  // log(m) = 2 atanh(t) with t = (m - 1) / (m + 1), |t| < 0.172.
+  const double t = (mantissa - 1) / (mantissa + 1);
+  const double t2 = t * t;
+  const double series = 1 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 * (1.0 / 9))));
+  return exponent * kLn2 + 2 * t * series;
 }
 
 double Frequency(double value) {
@@ -53,7 +74,12 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
     const uint32_t tail = kept[p - 1] | static_cast<uint32_t>(kept[p]) << 8;
     const uint32_t id = TripleIndex.Insert(lead | static_cast<uint32_t>(kept[p]) << 16);
     if (id == Triples.size()) {
-      Triples.push_back({pairId(lead), pairId(tail), 0});
+      auto sharedBy = [&](CharsetFamily family) {
+        return IsSharedByte(family, kept[p - 2]) && IsSharedByte(family, kept[p - 1]) &&
+               IsSharedByte(family, kept[p]);
+      };
+      Triples.push_back({pairId(lead), pairId(tail), 0, kept[p - 1], kept[p],
+                         sharedBy(CharsetFamily::Ascii), sharedBy(CharsetFamily::Ebcdic)});
     }
     ++Triples[id].Count;
     ++Evidence;
@@ -61,30 +87,29 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
 }
 
 double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetId) const {
-  const CharsetFamily family = GetCharsetFamily(charsetId);
-  const std::vector<uint32_t>& keys = TripleIndex.Keys();
-  const std::vector<double> singles =
-      ResolveTable(tables[0], 0, 256, [](uint32_t key) { return key; });
-  const std::vector<double> pairs =
+  std::vector<double> singles = ResolveTable(tables[0], 0, 256, [](uint32_t key) { return key; });
+  std::vector<double> pairs =
       ResolveTable(tables[1], 1, PairCount, [this](uint32_t key) { return PairIdOfKey[key]; });
   const std::vector<double> triples =
-      ResolveTable(tables[2], 2, static_cast<uint32_t>(keys.size()),
+      ResolveTable(tables[2], 2, static_cast<uint32_t>(Triples.size()),
                    [this](uint32_t key) { return TripleIndex.Find(key); });
+  for (double& value : singles) {
+    value = Frequency(value);
+  }
+  for (double& value : pairs) {
+    value = Frequency(value);
+  }
+  const bool ebcdic = GetCharsetFamily(charsetId) == CharsetFamily::Ebcdic;
   double sum = 0;
-  for (size_t id = 0; id < keys.size(); ++id) {
-    const uint32_t key = keys[id];
-    const auto first = static_cast<uint8_t>(key);
-    const auto middle = static_cast<uint8_t>(key >> 8);
-    const auto last = static_cast<uint8_t>(key >> 16);
+  for (size_t id = 0; id < Triples.size(); ++id) {
     const Triple& triple = Triples[id];
-    double p =
-        kTripleWeight * Conditional(Frequency(triples[id]), Frequency(pairs[triple.LeadPairId])) +
-        kPairWeight * Conditional(Frequency(pairs[triple.TailPairId]), Frequency(singles[middle])) +
-        kSingleWeight * std::min(Frequency(singles[last]), 1.0) + kFloor;
-    if (IsSharedByte(family, first) && IsSharedByte(family, middle) && IsSharedByte(family, last)) {
+    double p = kTripleWeight * Conditional(Frequency(triples[id]), pairs[triple.LeadPairId]) +
+               kPairWeight * Conditional(pairs[triple.TailPairId], singles[triple.Middle]) +
+               kSingleWeight * std::min(singles[triple.Last], 1.0) + kFloor;
+    if (ebcdic ? triple.SharedByEbcdic : triple.SharedByAscii) {
       p = kModelShare * p + (1 - kModelShare) * kBackground;
     }
-    sum += triple.Count * std::log(p);
+    sum += triple.Count * Log(p);
   }
   return sum;
 }

@@ -45,7 +45,11 @@ class CRobustText {
   struct Triple {
     uint32_t LeadPairId;  // its first two bytes, among the text's pairs
     uint32_t TailPairId;  // its last two bytes
-    uint32_t Count;
+    double Count = 0;
+    uint8_t Middle;
+    uint8_t Last;
+    bool SharedByAscii;  // all three bytes shared by the ASCII family
+    bool SharedByEbcdic;
   };
 
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
