@@ -109,6 +109,7 @@ struct Expected {
   int32_t CharsetId = 14;
   double ThresholdFraction = 0.00003;
   std::optional<Weights> WeightValues;
+  bool Robust = false;
 
   Expected Refused() const {
     Expected e = *this;
@@ -144,6 +145,11 @@ struct Expected {
   Expected WithWeights(Weights weights) const {
     Expected e = *this;
     e.WeightValues = weights;
+    return e;
+  }
+  Expected Robustly() const {
+    Expected e = *this;
+    e.Robust = true;
     return e;
   }
 };
@@ -225,6 +231,14 @@ std::vector<OptionsCase> OptionCases() {
       {{u"/weights", u"2"}, W().WithWeights(Weights{2, 50, 100})},
       {{u"/WEIGHTS", u""}, W().WithWeights(Weights{0, 50, 100})},
       {{u"/weights", u"1,2,3", u"/weights", u"4"}, W().WithWeights(Weights{4, 50, 100})},
+      // /robust takes no value, wherever it stands, even last; as the value
+      // of another option it is that option's value.
+      {{u"/detect", u"b.txt", u"/robust"}, W().Command(RunMode::Detect, u"b.txt").Robustly()},
+      {{u"/ROBUST", u"/detect", u"b.txt"}, W().Command(RunMode::Detect, u"b.txt").Robustly()},
+      {{u"/weights", u"/robust", u"/detect", u"b.txt"},
+       W().WithWeights(Weights{0, 0, 0}).Command(RunMode::Detect, u"b.txt")},
+      {{u"/detect", u"/robust"}, W().Command(RunMode::Detect, u"/robust")},
+      {{u"/robustly", u"/detect", u"b.txt"}, W().Command(RunMode::Detect, u"b.txt")},
       // Paths are kept whole, however long, with escaped native bytes.
       {{u"/detect", longPath}, W().Command(RunMode::Detect, longPath)},
       {{u"/collect", u"t\xDCE9st.txt", u"/ignore", longPath},
@@ -247,6 +261,7 @@ TEST(ParseOptionsTest, ReadsEveryOptionByTheRules) {
     }
     EXPECT_EQ(options.ThresholdFraction, c.Want.ThresholdFraction) << where;
     EXPECT_EQ(options.Weights, c.Want.WeightValues) << where;
+    EXPECT_EQ(options.Robust, c.Want.Robust) << where;
   }
 }
 
@@ -272,6 +287,7 @@ TEST(OptionsTest, DefaultsAreThoseOfARunWithoutOptions) {
   EXPECT_TRUE(options.IgnorePath.empty());
   EXPECT_EQ(options.Mode, RunMode::None);
   EXPECT_FALSE(options.Weights.has_value());
+  EXPECT_FALSE(options.Robust);
 }
 
 }  // namespace

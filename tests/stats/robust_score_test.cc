@@ -1,0 +1,182 @@
+// Tests of the robust ranking's likelihoods: what the plain score gets wrong
+// on markup and mixed text it must get right, a byte a model never saw counts
+// against it, and hostile frequencies are harmless.
+#include "stats/robust_score.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "stats/collect.h"
+#include "stats/score.h"
+#include "tests/stats/pseudo_text.h"
+
+namespace {
+
+constexpr uint8_t kDefaultIgnoreSet[] = {' ', '\n', '\t', '\r', 0};
+constexpr int32_t kWindows1251 = 17;
+constexpr int32_t kWindows1252 = 18;
+constexpr int32_t kIso88591 = 0;
+constexpr int32_t kEbcdic37 = 56;
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+/// Pseudo-prose whose letters a-z are written with `letterBase` + 0 .. 25.
+std::vector<uint8_t> ShiftedProse(size_t size, uint32_t seed, uint8_t letterBase) {
+  std::vector<uint8_t> text = kesto_test::MakePseudoText(size, seed);
+  for (uint8_t& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<uint8_t>(letterBase + (c - 'a'));
+    }
+  }
+  return text;
+}
+
+SequenceTables Train(const std::vector<uint8_t>& text) {
+  CStatistics model;
+  CollectStatistics(model, kDefaultIgnoreSet, text, 0.0);
+  return SnapshotTables(model);
+}
+
+void Append(std::vector<uint8_t>& text, const std::vector<uint8_t>& more) {
+  text.insert(text.end(), more.begin(), more.end());
+}
+
+TEST(RobustScoreTest, MarkupAndEnglishDoNotOutweighTheBytesWhereCharsetsDiffer) {
+  // A "Cyrillic" model (letters at 0xC0..) and a Latin one, and a page that
+  // holds a little Cyrillic prose in much markup and English.
+  const SequenceTables cyrillic = Train(ShiftedProse(20000, 1, 0xC0));
+  const SequenceTables latin = Train(kesto_test::MakePseudoText(20000, 2));
+  std::vector<uint8_t> page = Bytes(
+      "<html><head><title>News</title><link rel=\"stylesheet\" href=\"/css/site.css\">"
+      "</head><body><div class=\"navigation\"><a href=\"http://example.org/index.html\">");
+  Append(page, ShiftedProse(300, 3, 0xC0));
+  Append(page, Bytes("</a></div><p class=\"english\">"));
+  Append(page, kesto_test::MakePseudoText(2000, 4));
+  Append(page, Bytes("</p></body></html>"));
+
+  const double weights[kTableCount] = {1.0, 50.0, 500.0};
+  const CPreparedText plain(page);
+  ASSERT_GT(plain.Score(latin, weights), plain.Score(cyrillic, weights))
+      << "the plain score no longer shows the fault this ranking mends";
+  const CRobustText robust(page);
+  EXPECT_GT(robust.LogLikelihood(cyrillic, kWindows1251),
+            robust.LogLikelihood(latin, kWindows1252));
+
+  // Plain English stays English.
+  const CRobustText english(kesto_test::MakePseudoText(1000, 5));
+  EXPECT_GT(english.LogLikelihood(latin, kWindows1252),
+            english.LogLikelihood(cyrillic, kWindows1251));
+}
+
+TEST(RobustScoreTest, ByteAModelNeverSawCountsAgainstItAndOnlySuchBytesDecide) {
+  // Two charsets of one language: the same training text, where one writes a
+  // letter at 0x92 and the other lacks it (a mark at 0x7F holds its place).
+  std::vector<uint8_t> windowsText = kesto_test::MakePseudoText(20000, 6);
+  for (size_t p = 0; p < windowsText.size(); p += 97) {
+    if (windowsText[p] >= 'a' && windowsText[p] <= 'z') {
+      windowsText[p] = 0x92;
+    }
+  }
+  std::vector<uint8_t> isoText = windowsText;
+  for (uint8_t& c : isoText) {
+    c = c == 0x92 ? 0x7F : c;
+  }
+  const SequenceTables windows = Train(windowsText);
+  const SequenceTables iso = Train(isoText);
+
+  std::vector<uint8_t> withLetter = kesto_test::MakePseudoText(2000, 7);
+  withLetter[500] = 0x92;
+  const CRobustText lettered(withLetter);
+  EXPECT_GT(lettered.LogLikelihood(windows, kWindows1252), lettered.LogLikelihood(iso, kIso88591));
+
+  const CRobustText alike(kesto_test::MakePseudoText(2000, 7));
+  EXPECT_EQ(alike.LogLikelihood(windows, kWindows1252), alike.LogLikelihood(iso, kIso88591));
+}
+
+TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
+  // cp037 writes a-i, j-r and s-z at 0x81, 0x91 and 0xA2, the space at 0x40.
+  auto toEbcdic = [](std::vector<uint8_t> text) {
+    for (uint8_t& c : text) {
+      if (c >= 'a' && c <= 'i') {
+        c = static_cast<uint8_t>(0x81 + (c - 'a'));
+      } else if (c >= 'j' && c <= 'r') {
+        c = static_cast<uint8_t>(0x91 + (c - 'j'));
+      } else if (c >= 's' && c <= 'z') {
+        c = static_cast<uint8_t>(0xA2 + (c - 's'));
+      } else if (c == ' ' || c == '\n') {
+        c = 0x40;
+      }
+    }
+    return text;
+  };
+  constexpr uint8_t kEbcdicIgnoreSet[] = {0x40, 0x25, 0x0D, 0x05, 0};
+  CStatistics ebcdicModel;
+  CollectStatistics(ebcdicModel, kEbcdicIgnoreSet, toEbcdic(kesto_test::MakePseudoText(20000, 8)),
+                    0.0);
+  const SequenceTables ebcdic = SnapshotTables(ebcdicModel);
+  const SequenceTables ascii = Train(kesto_test::MakePseudoText(20000, 8));
+
+  const CRobustText ebcdicText(toEbcdic(kesto_test::MakePseudoText(1000, 9)));
+  EXPECT_GT(ebcdicText.LogLikelihood(ebcdic, kEbcdic37),
+            ebcdicText.LogLikelihood(ascii, kIso88591));
+  const CRobustText asciiText(kesto_test::MakePseudoText(1000, 9));
+  EXPECT_GT(asciiText.LogLikelihood(ascii, kIso88591), asciiText.LogLikelihood(ebcdic, kEbcdic37));
+}
+
+TEST(RobustScoreTest, FrequenciesThatAreNotFinitePositiveNumbersCountAsMissing) {
+  const std::vector<uint8_t> text = Bytes("abcabcabd");
+  const CRobustText robust(text);
+  const SequenceTables empty;
+  const double missing = robust.LogLikelihood(empty, kIso88591);
+  EXPECT_TRUE(std::isfinite(missing));
+  for (const double value :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -1.0, 0.0, -0.0}) {
+    SequenceTables hostile;
+    hostile[0] = {{'a', value}, {'b', value}, {'c', value}};
+    hostile[1] = {{'a' | 'b' << 8, value}, {'b' | 'c' << 8, value}};
+    hostile[2] = {{'a' | 'b' << 8 | 'c' << 16, value}};
+    EXPECT_EQ(robust.LogLikelihood(hostile, kIso88591), missing) << value;
+  }
+  SequenceTables huge;
+  huge[0] = {{'c', 1e300}};
+  huge[1] = {{'b' | 'c' << 8, 1e300}};
+  huge[2] = {{'a' | 'b' << 8 | 'c' << 16, 1e300}};
+  EXPECT_TRUE(std::isfinite(robust.LogLikelihood(huge, kIso88591)));
+  EXPECT_GT(robust.LogLikelihood(huge, kIso88591), missing);
+}
+
+TEST(RobustScoreTest, EvidenceIsEveryByteAfterTwoThatIsNotWhiteSpaceControlOrMarkup) {
+  struct EvidenceCase {
+    std::string Text;
+    uint64_t Count;
+  };
+  const std::vector<EvidenceCase> cases = {
+      {"", 0},        {"ab", 0},         {"abc", 1},
+      {"abcd", 2},    {"ab cd", 2},      {" \t\r\n\x01\x7F  ", 0},
+      {"<p></p>", 0}, {"<p>abc</p>", 2}, {std::string("ab\0cd", 5), 2},
+  };
+  for (const EvidenceCase& c : cases) {
+    EXPECT_EQ(CRobustText(Bytes(c.Text)).EvidenceCount(), c.Count) << c.Text;
+  }
+}
+
+TEST(RelativeLikelihoodsTest, AreLikelihoodsPerByteOfEvidenceRelativeToTheBest) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> relative = RelativeLikelihoods({{-10.0, -20.0, -10.5, nan}}, 10);
+  ASSERT_EQ(relative.size(), 4u);
+  EXPECT_EQ(relative[0], 1.0);
+  EXPECT_DOUBLE_EQ(relative[1], std::exp(-1.0));
+  EXPECT_DOUBLE_EQ(relative[2], std::exp(-0.05));
+  EXPECT_EQ(relative[3], 0.0);
+  EXPECT_EQ(RelativeLikelihoods({{-3.0, -7.0}}, 0), (std::vector<double>{1.0, 1.0}));
+  EXPECT_TRUE(RelativeLikelihoods({}, 5).empty());
+}
+
+}  // namespace
