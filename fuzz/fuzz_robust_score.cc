@@ -1,0 +1,73 @@
+// Fuzz target: markup removal and the robust likelihood of arbitrary texts
+// against arbitrary tables (any keys, NaN, infinities, negative and huge
+// values, repeated keys) and charset ids. Besides crashes it checks that
+// markup removal never adds bytes, and that the likelihood summed over the
+// text's distinct triples is finite, at most 0 but for the floor, and agrees
+// with the sum taken byte by byte.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "stats/markup.h"
+#include "stats/robust_score.h"
+
+namespace {
+
+template <typename T>
+T Read(std::span<const uint8_t>& data) {
+  uint8_t bytes[sizeof(T)] = {};
+  const size_t take = data.size() < sizeof bytes ? data.size() : sizeof bytes;
+  std::memcpy(bytes, data.data(), take);
+  data = data.subspan(take);
+  return std::bit_cast<T>(bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> input(data, size);
+  const auto charsetId = Read<int32_t>(input);
+  // Up to 64 entries per table: a count byte, then 12 bytes per entry.
+  SequenceTables tables;
+  for (std::vector<SequenceFrequency>& table : tables) {
+    const size_t count = input.empty() ? 0 : input[0] % 64;
+    input = input.subspan(input.empty() ? 0 : 1);
+    for (size_t j = 0; j < count && !input.empty(); ++j) {
+      const auto key = Read<uint32_t>(input);
+      table.push_back({key, Read<double>(input)});
+    }
+  }
+
+  const std::vector<uint8_t> kept = RemoveMarkup(input);
+  if (kept.size() > input.size()) {
+    std::abort();
+  }
+  const CRobustText text(input);
+  const double logLikelihood = text.LogLikelihood(tables, charsetId);
+  if (!std::isfinite(logLikelihood) ||
+      logLikelihood > 1e-5 * static_cast<double>(text.EvidenceCount())) {
+    std::abort();
+  }
+  // Each byte of evidence scored alone, as a text of its own three bytes
+  // (which markup removal leaves as they are: the kept text has no markup);
+  // for short texts, as each costs a whole text's set-up.
+  if (kept.size() > 64) {
+    return 0;
+  }
+  double byByte = 0;
+  for (size_t p = 2; p < kept.size(); ++p) {
+    const std::span<const uint8_t> window = std::span<const uint8_t>(kept).subspan(p - 2, 3);
+    if (RemoveMarkup(window).size() != window.size()) {
+      std::abort();
+    }
+    byByte += CRobustText(window).LogLikelihood(tables, charsetId);
+  }
+  if (std::fabs(byByte - logLikelihood) > 1e-9 * (1 + std::fabs(logLikelihood))) {
+    std::abort();
+  }
+  return 0;
+}
