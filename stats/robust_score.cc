@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "charset/byte_classes.h"
 #include "charset/charset_family.h"
 #include "stats/markup.h"
 #include "stats/resolve_table.h"
@@ -21,6 +22,11 @@ constexpr double kFloor = 1e-6;
 // prediction for any shared byte.
 constexpr double kModelShare = 0.05;
 constexpr double kBackground = 0.03;
+// What a model predicts for a byte its charset reads as white space (the
+// training text has its no-break spaces as spaces, and no model counts them),
+// and for a byte its charset has no character for.
+constexpr double kSpace = 0.1;
+constexpr double kNoCharacter = 1e-9;
 
 /// White space and controls: no model predicts them.
 bool IsEvidence(uint8_t byte) {
@@ -100,14 +106,26 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
     value = Frequency(value);
   }
   const bool ebcdic = GetCharsetFamily(charsetId) == CharsetFamily::Ebcdic;
+  const CByteClasses classes(charsetId);
   double sum = 0;
   for (size_t id = 0; id < Triples.size(); ++id) {
     const Triple& triple = Triples[id];
-    double p = kTripleWeight * Conditional(Frequency(triples[id]), pairs[triple.LeadPairId]) +
-               kPairWeight * Conditional(pairs[triple.TailPairId], singles[triple.Middle]) +
-               kSingleWeight * std::min(singles[triple.Last], 1.0) + kFloor;
-    if (ebcdic ? triple.SharedByEbcdic : triple.SharedByAscii) {
-      p = kModelShare * p + (1 - kModelShare) * kBackground;
+    double p = 0;
+    switch (classes.Of(triple.Last)) {
+      case ByteClass::Space:
+        p = kSpace;
+        break;
+      case ByteClass::None:
+        p = kNoCharacter;
+        break;
+      case ByteClass::Character:
+        p = kTripleWeight * Conditional(Frequency(triples[id]), pairs[triple.LeadPairId]) +
+            kPairWeight * Conditional(pairs[triple.TailPairId], singles[triple.Middle]) +
+            kSingleWeight * std::min(singles[triple.Last], 1.0) + kFloor;
+        if (ebcdic ? triple.SharedByEbcdic : triple.SharedByAscii) {
+          p = kModelShare * p + (1 - kModelShare) * kBackground;
+        }
+        break;
     }
     sum += triple.Count * Log(p);
   }

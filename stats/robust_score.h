@@ -10,8 +10,9 @@
 //   - every byte that follows two others is predicted by the model from the
 //     two before it: an interpolation of the triple, pair and single-byte
 //     frequencies, with a small floor, so a model is penalised for every byte
-//     it cannot explain (a byte its charset leaves undefined or maps to a C1
-//     control is never in any training text);
+//     it cannot explain; a byte its charset has no character for (undefined,
+//     or a C1 control) costs far more, and one it reads as white space (the
+//     no-break space, which training folds into the space) is neutral;
 //   - where the three bytes are all shared by the model's charset family
 //     (ASCII for most charsets), the model's prediction is mixed with a
 //     background that explains any shared text: such bytes can tell

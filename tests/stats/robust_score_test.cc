@@ -99,6 +99,25 @@ TEST(RobustScoreTest, ByteAModelNeverSawCountsAgainstItAndOnlySuchBytesDecide) {
   EXPECT_EQ(alike.LogLikelihood(windows, kWindows1252), alike.LogLikelihood(iso, kIso88591));
 }
 
+TEST(RobustScoreTest, ACharsetsNoBreakSpaceIsNeutralAndItsUndefinedBytesRuleItOut) {
+  // One model's tables under three charset ids: only how each charset reads
+  // the bytes of the text can make a difference.
+  const SequenceTables tables = Train(kesto_test::MakePseudoText(20000, 10));
+  constexpr int32_t kDos437 = 25;
+  // 0xA0: a no-break space in ISO-8859-1, the letter á in DOS-437.
+  std::vector<uint8_t> spaced = kesto_test::MakePseudoText(1000, 11);
+  for (size_t p = 0; p < spaced.size(); ++p) {
+    spaced[p] = spaced[p] == ' ' && p % 3 == 0 ? 0xA0 : spaced[p];
+  }
+  const CRobustText nbsp(spaced);
+  EXPECT_GT(nbsp.LogLikelihood(tables, kIso88591), nbsp.LogLikelihood(tables, kDos437));
+  // 0x85: a C1 control in ISO-8859-1, the ellipsis in Windows-1252.
+  std::vector<uint8_t> ellipsis = kesto_test::MakePseudoText(1000, 12);
+  ellipsis[400] = 0x85;
+  const CRobustText dots(ellipsis);
+  EXPECT_GT(dots.LogLikelihood(tables, kWindows1252), dots.LogLikelihood(tables, kIso88591));
+}
+
 TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
   // cp037 writes a-i, j-r and s-z at 0x81, 0x91 and 0xA2, the space at 0x40.
   auto toEbcdic = [](std::vector<uint8_t> text) {

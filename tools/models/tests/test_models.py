@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 import build_models  # noqa: E402
 import decode  # noqa: E402
 import evaluation  # noqa: E402
+import make_byte_classes  # noqa: E402
 import modelset  # noqa: E402
 import samples  # noqa: E402
 import score  # noqa: E402
@@ -292,5 +293,13 @@ class BuildTest(unittest.TestCase):
                                quiet=True)
 
 
+class ByteClassTableTest(unittest.TestCase):
+    def test_the_committed_table_is_what_the_converters_give(self):
+        self.assertEqual(make_byte_classes.main(["--check"]), 0,
+                         "charset/byte_classes.inc is stale: run "
+                         "tools/models/make_byte_classes.py")
+
+
 if __name__ == "__main__":
     unittest.main()
+
