@@ -25,7 +25,7 @@ TEST(ByteClassesTest, KnowEachCharsetsSpacesAndHoles) {
       {18, 0x85, ByteClass::Character},    // Windows-1252: …
       {18, 0x81, ByteClass::None},         //   undefined
       {5, 0xC1, ByteClass::Character},     // ISO-8859-6: hamza
-      {5, 0xE0, ByteClass::None},          //   undefined
+      {5, 0xDB, ByteClass::None},          //   undefined
       {25, 0xFF, ByteClass::Space},        // DOS-437: no-break space
       {25, 0xA0, ByteClass::Character},    //   á
       {50, 0x9A, ByteClass::Space},        // KOI8-R: no-break space
