@@ -20,7 +20,7 @@ constexpr double kSingleWeight = 0.1;
 constexpr double kFloor = 1e-6;
 // Shared bytes: the model's share in the mixture, and the background's
 // prediction for any shared byte.
-constexpr double kModelShare = 0.05;
+constexpr double kModelShare = 0.2;
 constexpr double kBackground = 0.03;
 // What a model predicts for a byte its charset reads as white space (the
 // training text has its no-break spaces as spaces, and no model counts them),
