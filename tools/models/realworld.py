@@ -555,23 +555,3 @@ def all_samples(manifest=modelset.MANIFEST, per_pair=None, languages=None):
     return [s for pair in modelset.all_pairs(manifest)
             if languages is None or pair.tag in languages
             for s in samples_for(pair, per_pair, manifest)]
-
-
-def file_name(number, sample):
-    return f"{number:05d}.{sample.pair.tag}.{sample.pair.charset}.{sample.kind}.{sample.index}.txt"
-
-
-def write_samples(sample_list, directory):
-    """Writes each sample as a file and an index.tsv describing them; returns the paths."""
-    os.makedirs(directory, exist_ok=True)
-    paths = []
-    with open(os.path.join(directory, "index.tsv"), "w", encoding="utf-8") as index:
-        index.write("file\tlanguage\tcharset\tkind\tindex\tbytes\tascii_share\n")
-        for number, item in enumerate(sample_list):
-            name = file_name(number, item)
-            with open(os.path.join(directory, name), "wb") as handle:
-                handle.write(item.data)
-            index.write(f"{name}\t{item.pair.tag}\t{item.pair.charset}\t{item.kind}\t"
-                        f"{item.index}\t{len(item.data)}\t{item.share:.3f}\n")
-            paths.append(os.path.join(directory, name))
-    return paths
