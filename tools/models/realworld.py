@@ -205,7 +205,7 @@ def _clamp(value, low, high):
 
 
 SLOT_MARK = re.compile(r"\{\{([TA]):(\d+)\}\}")
-ESSENTIAL_HEAD = re.compile(r"<!DOCTYPE|<\?xml|<html|<head|</head|<body|charset|<title", re.I)
+ESSENTIAL_HEAD = re.compile(r"<!DOCTYPE|<\?xml|<html|<head|</head|<body|charset|</?title", re.I)
 END_OF_PAGE = re.compile(r"\s*</body>\s*</html>\s*$", re.I)
 
 
@@ -232,33 +232,39 @@ def skeleton_pieces(text):
     return out
 
 
+HEAD_UNIT = re.compile(r"<(style|script)\b.*?</\1\s*>\s*|<!--.*?-->\s*|<[^>]*>\s*|[^<]+",
+                       re.S | re.I)
+BLOCK = re.compile(r"(<(?:style|script)\b[^>]*>)(.*?)(</(?:style|script)\s*>\s*)$", re.S | re.I)
+
+
 def _trim_head(head, budget):
-    """The head of a page within ``budget`` bytes where possible, its essential lines kept."""
+    """The head of a page within ``budget`` bytes where possible.
+
+    Whole tags are kept or left out.  The essential ones (doctype, html,
+    head, body, the charset meta, the title and its text) stay; a style or
+    script element is kept whole, cut to its first lines or left out.
+    """
     if len(head) <= budget:
         return head
-    kept, size, block = [], 0, None
-    for line in head.splitlines(keepends=True):
-        low = line.lower()
-        if block is not None:
-            if "</style" in low or "</script" in low:
-                if block:
-                    kept.append(line)
-                    size += len(line)
-                block = None
-            elif block and size + len(line) <= budget:
-                kept.append(line)
-                size += len(line)
-            else:
-                block = block and False
+    kept, size = [], 0
+    for match in HEAD_UNIT.finditer(head):
+        unit = match.group(0)
+        if not unit.startswith("<") or ESSENTIAL_HEAD.search(unit):
+            kept.append(unit)
+        elif size + len(unit) <= budget:
+            kept.append(unit)
+        elif match.group(1):
+            opening, body, closing = BLOCK.match(unit).groups()
+            room = budget - size - len(opening) - len(closing)
+            if room < 0:
+                continue
+            lines = body.splitlines(keepends=True)
+            while lines and sum(map(len, lines)) > room:
+                lines.pop()
+            kept.append(opening + "".join(lines) + closing)
+        else:
             continue
-        keep = bool(ESSENTIAL_HEAD.search(line)) or size + len(line) <= budget
-        if keep:
-            kept.append(line)
-            size += len(line)
-        opens = ("<style" in low and "</style" not in low) or (
-            "<script" in low and "</script" not in low)
-        if opens:
-            block = keep
+        size += len(kept[-1])
     return "".join(kept)
 
 

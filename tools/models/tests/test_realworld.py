@@ -68,6 +68,23 @@ class SkeletonTest(unittest.TestCase):
                 for value in re.findall(r"\s(?:title|alt|summary)=\"([^\"]*)\"", text):
                     self.assertRegex(value, r"^(\{\{A:\d+\}\})?[^A-Za-z]*$")
 
+    def test_a_trimmed_head_keeps_its_essential_tags_and_closes_what_it_opens(self):
+        for name, text in realworld.skeletons():
+            head = text[:re.search(r"<body[^>]*>", text, re.I).end()]
+            for budget in (0, 300, 900, 2500, len(head)):
+                trimmed = realworld._trim_head(head, budget).lower()
+                with self.subTest(name=name, budget=budget):
+                    # Over the budget only by the essential tags and the text between tags.
+                    essential = sum(len(unit) for unit in
+                                    (m.group(0) for m in realworld.HEAD_UNIT.finditer(head))
+                                    if not unit.startswith("<")
+                                    or realworld.ESSENTIAL_HEAD.search(unit))
+                    self.assertLessEqual(len(trimmed), budget + essential)
+                    for tag in ("style", "script", "head"):
+                        self.assertEqual(trimmed.count("<" + tag), trimmed.count("</" + tag))
+                    self.assertIn("<title>", trimmed)
+                    self.assertIn("<body", trimmed)
+
     def test_extraction_keeps_markup_and_takes_text_out(self):
         page = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                 "<title>Getting Started</title>\n<style>/* Default font */ body { margin: 0 }"
