@@ -31,8 +31,9 @@ often) and a target size; the structure is built up to the share's part of
 the size, then the prose is spread over the text slots so that it makes up
 the rest.  The share actually reached is recorded and used for reporting.
 
-Everything depends on SEED, the pair, the kind and the sample number only:
-the same sources give the same bytes.
+Everything depends on SEED, the pair, the kind and the sample number only
+(each pair draws its own shares, sizes and places in the text): the same
+sources give the same bytes.
 """
 
 import collections
@@ -536,7 +537,7 @@ def encode_segments(segments, codec):
 
 def sample(pair, kind, index, manifest=modelset.MANIFEST):
     """Sample number ``index`` of ``kind`` for one pair."""
-    rng = random.Random(f"{SEED}:{pair.tag}:{kind}:{index}")
+    rng = random.Random(f"{SEED}:{pair.tag}:{pair.charset}:{kind}:{index}")
     low, high = BANDS[rng.randrange(len(BANDS))]
     share = rng.uniform(low, high)
     small, large = SHORT_SIZE if kind.startswith("short-") else FULL_SIZE

@@ -191,8 +191,8 @@ def _realworld_section(results):
         for kind in realworld.KINDS:
             of_kind = [r for r in mine if r.kind == kind]
             if of_kind:
-                table.append([kind] + [f"{rates([r for r in of_kind if band(r) == b])[3]:.0f}"
-                                       for b in bands])
+                cells = [[r for r in of_kind if band(r) == b] for b in bands]
+                table.append([kind] + [f"{rates(c)[3]:.0f}" if c else "–" for c in cells])
         out += _table(["kind"] + bands, table)
         out += ["", f"Most frequent confusions, {name} ranking (true → first line):", ""]
         out += _table(["true", "guessed", "samples"],

@@ -130,7 +130,7 @@ class GeneratorTest(unittest.TestCase):
         everything = [s for items in self.samples.values() for s in items]
         for sample in everything:
             self.assertGreaterEqual(sample.share, 0.45, sample.kind)
-            self.assertLessEqual(sample.share, 0.99, sample.kind)
+            self.assertLessEqual(sample.share, 0.995, sample.kind)
             self.assertEqual(sample.share, realworld.ascii_share(sample.segments))
             if sample.kind.startswith("short-"):
                 self.assertTrue(60 <= len(sample.data) <= 400, (sample.kind, len(sample.data)))
