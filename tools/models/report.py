@@ -129,12 +129,15 @@ def confusion(results):
 # ----------------------------------------------------------- real-world set
 
 def realworld_groups(results, ranking):
-    """[(label, rows)]: all, then each kind, then each band of ASCII share."""
+    """[(label, rows)]: all, then each kind, each band of ASCII share, each script."""
     rows = realworld_rows(results, ranking)
+    script = {row["charset"]: row["script"] for row in modelset.manifest_rows()}
     groups = [("all", rows)]
     groups += [(kind, [r for r in rows if r.kind == kind]) for kind in realworld.KINDS]
     groups += [(f"ASCII {name}", [r for r in rows if band(r) == name])
                for name in realworld.band_names()]
+    groups += [(f"script {name}", [r for r in rows if script[r.charset] == name])
+               for name in modelset.POLICY]
     return [(label, mine) for label, mine in groups if mine]
 
 
@@ -145,6 +148,10 @@ def realworld_summary(results, ranking, confusion_count=15):
         n, c, l, b = rates(mine)
         lines.append(f"  {label:>16}: {n:5d} samples, charset {c:5.1f} %, language {l:5.1f} %, "
                      f"both {b:5.1f} %")
+    wrong = collections.Counter(r.first[1] for r in realworld_rows(results, ranking)
+                                if not r.language_ok)
+    lines.append("  wrong languages guessed (samples): " + ", ".join(
+        f"{tag} {n}" for tag, n in wrong.most_common(8)))
     lines.append("  most frequent confusions (true -> first line, samples):")
     for truth, guess, n in confusions(realworld_rows(results, ranking), confusion_count):
         lines.append(f"    {pair_name(truth)} -> {pair_name(guess)}: {n}")
@@ -182,7 +189,7 @@ def _realworld_section(results):
         for name in names:
             row += [f"{x:.1f}" for x in rates(groups[name].get(label, []))[1:]]
         rows.append(row)
-    out += _table(["kind / ASCII share", "samples"] + heads, rows)
+    out += _table(["kind / ASCII share / script", "samples"] + heads, rows)
     for name in names:
         out += ["", f"Both right by kind and ASCII share, {name} ranking (%):", ""]
         mine = realworld_rows(results, name)
