@@ -1,11 +1,13 @@
-"""Running /detect on the evaluation samples and judging its answers.
+"""Running /detect on evaluation samples and judging its answers.
 
 See tools/evaluate for the command.  A report line of /detect reads
 "Detected: <charset> (<TAG>) with <percent>%"; the answer is the first line,
-unless several lines print 100.0000 %: then the scores of those models are
-recomputed (score.py) and the answer is the set of models sharing the exact
-maximum.  An answer of several models (an exact tie, whose order the tool does
-not define) counts as right only when every one of them is right.
+as a user reads it (equal scores come in ascending charset id, so the first
+line is always defined).  The charset is right when the sample decodes to the
+same text in the guessed charset as in its true one.
+
+A ranking is the extra arguments given to /detect: the default ranking none,
+the robust one "/robust".
 """
 
 import collections
@@ -22,15 +24,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import decode  # noqa: E402
 import modelset  # noqa: E402
 import samples  # noqa: E402
-import score  # noqa: E402
 
 LINE = re.compile(r"^Detected: +(\S+) \(([^)]*)\) with +(\S+)%$")
-TOP = "100.0000"
+RANKINGS = collections.OrderedDict([("default", ()), ("robust", ("/robust",))])
 
 Guess = collections.namedtuple("Guess", "charset tag percent")
+# kind: "prose" for the clean samples, else the real-world kind; share: the
+# ASCII share of a real-world sample (None for clean prose).
 Result = collections.namedtuple(
-    "Result", "tag charset length index size answer first charset_ok language_ok both_ok "
-              "exact_tie near_tie fallback")
+    "Result", "ranking tag charset kind length index size share first charset_ok language_ok "
+              "both_ok fallback")
 
 
 def parse_report(output):
@@ -53,51 +56,25 @@ def dat_index(directory):
     return index
 
 
-class Judge:
-    """Decides what a report answered and whether that is right."""
-
-    def __init__(self, dat_files, manifest=modelset.MANIFEST):
-        self.dat_files = dat_files
-        self.manifest = manifest
-        self._models = {}
-        self.disagreements = []
-
-    def _tables(self, key):
-        if key not in self._models:
-            self._models[key] = score.load(self.dat_files[key])
-        return self._models[key]
-
-    def answer(self, guesses, data):
-        """(answer guesses, exact tie, near tie, fallback) for one report."""
-        if not guesses:
-            raise RuntimeError("no report lines")
-        fallback = (guesses[0].charset, guesses[0].tag) == ("ISO-8859-15", "ENG") and all(
-            float(g.percent) == 0.0 for g in guesses[1:])
-        top = [g for g in guesses if g.percent == TOP]
-        if fallback or len(top) < 2:
-            return [guesses[0]], False, False, fallback
-        exact = {g: score.score(self._tables((g.charset, g.tag)), data) for g in top}
-        best = max(exact.values())
-        winners = [g for g in top if exact[g] == best]
-        if exact[guesses[0]] != best:
-            self.disagreements.append((guesses[0], winners))
-        return winners, len(winners) > 1, len(winners) == 1, False
-
-    def judge(self, sample, guesses):
-        pair = sample.pair
-        answer, exact_tie, near_tie, fallback = self.answer(guesses, sample.data)
-        truth = decode.decoder_for(pair.charset, self.manifest).decode(sample.data)
-        charset_ok = [decode.decoder_for(g.charset, self.manifest).decode(sample.data) == truth
-                      for g in answer]
-        language_ok = [g.tag == pair.tag for g in answer]
-        return Result(pair.tag, pair.charset, sample.length, sample.index, len(sample.data),
-                      tuple((g.charset, g.tag) for g in answer), (guesses[0].charset, guesses[0].tag),
-                      all(charset_ok), all(language_ok),
-                      all(c and l for c, l in zip(charset_ok, language_ok)),
-                      exact_tie, near_tie, fallback)
+def judge(sample, guesses, ranking="default", manifest=modelset.MANIFEST):
+    """The Result of one report on one sample, by its first line."""
+    if not guesses:
+        raise RuntimeError("no report lines")
+    pair = sample.pair
+    first = guesses[0]
+    fallback = (first.charset, first.tag) == ("ISO-8859-15", "ENG") and all(
+        float(g.percent) == 0.0 for g in guesses[1:])
+    truth = decode.decoder_for(pair.charset, manifest).decode(sample.data)
+    charset_ok = decode.decoder_for(first.charset, manifest).decode(sample.data) == truth
+    language_ok = first.tag == pair.tag
+    return Result(ranking, pair.tag, pair.charset, getattr(sample, "kind", "prose"),
+                  sample.length, sample.index, len(sample.data), getattr(sample, "share", None),
+                  (first.charset, first.tag), charset_ok, language_ok,
+                  charset_ok and language_ok, fallback)
 
 
 def all_samples(manifest=modelset.MANIFEST, classes=samples.CLASSES):
+    """The clean prose samples of every pair."""
     result = []
     texts = {}
     for pair in modelset.all_pairs(manifest):
@@ -107,8 +84,9 @@ def all_samples(manifest=modelset.MANIFEST, classes=samples.CLASSES):
     return result
 
 
-def run(tool, models, sample_list, jobs=2, manifest=modelset.MANIFEST, progress=None):
-    """Runs /detect on every sample; returns (results, judge).
+def run(tool, models, sample_list, jobs=2, manifest=modelset.MANIFEST, progress=None,
+        ranking="default"):
+    """Runs /detect (with the arguments of ``ranking``) on every sample; returns the Results.
 
     ``models``: a directory whose .dat files are copied into the working
     directory of the runs, or None to run in an empty directory, so that the
@@ -123,33 +101,53 @@ def run(tool, models, sample_list, jobs=2, manifest=modelset.MANIFEST, progress=
         if models is not None:
             for path in dat_index(models).values():
                 shutil.copyfile(path, os.path.join(work, os.path.basename(path)))
-            dat_files = dat_index(work)
-        else:
-            dat_files = dat_index(installed_share(tool))
         paths = []
         for number, sample in enumerate(sample_list):
             path = os.path.join(texts, f"{number:05d}.txt")
             with open(path, "wb") as handle:
                 handle.write(sample.data)
             paths.append(path)
+        extra = list(RANKINGS[ranking])
 
         def detect(path):
-            result = subprocess.run([tool, "/detect", path], cwd=work, capture_output=True,
-                                    check=False)
+            result = subprocess.run([tool, "/detect", path] + extra, cwd=work,
+                                    capture_output=True, check=False)
             if result.returncode != 0:
                 raise RuntimeError(f"{tool} /detect {path}: exit {result.returncode}")
             return result.stdout.decode("utf-8", "replace")
 
-        judge = Judge(dat_files, manifest)
         results = []
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             for number, output in enumerate(pool.map(detect, paths)):
-                results.append(judge.judge(sample_list[number], parse_report(output)))
+                results.append(judge(sample_list[number], parse_report(output), ranking,
+                                     manifest))
                 if progress and (number + 1) % 500 == 0:
                     progress(number + 1, len(paths))
-        return results, judge
+        return results
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def write_samples(sample_list, directory):
+    """Writes each sample as a file, and index.tsv describing them; returns the file names.
+
+    A name tells the sample: <number>.<TAG>.<charset>.<kind>.<index>.txt.
+    """
+    os.makedirs(directory, exist_ok=True)
+    names = []
+    with open(os.path.join(directory, "index.tsv"), "w", encoding="utf-8") as index:
+        index.write("file\tlanguage\tcharset\tkind\tlength\tindex\tbytes\tascii_share\n")
+        for number, sample in enumerate(sample_list):
+            kind = getattr(sample, "kind", "prose")
+            share = getattr(sample, "share", None)
+            name = f"{number:05d}.{sample.pair.tag}.{sample.pair.charset}.{kind}.{sample.index}.txt"
+            with open(os.path.join(directory, name), "wb") as handle:
+                handle.write(sample.data)
+            index.write(f"{name}\t{sample.pair.tag}\t{sample.pair.charset}\t{kind}\t"
+                        f"{sample.length}\t{sample.index}\t{len(sample.data)}\t"
+                        f"{'' if share is None else f'{share:.3f}'}\n")
+            names.append(name)
+    return names
 
 
 def installed_share(tool):

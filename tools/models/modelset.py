@@ -7,6 +7,7 @@ same encoder and the same policy.
 
 import collections
 import os
+import struct
 import subprocess
 import sys
 
@@ -237,3 +238,21 @@ def dat_entries(path):
     if len(header) < 16 or header[:4] != b"STAT":
         raise ValueError(f"{path} is not a statistics file")
     return int.from_bytes(header[12:16], "little")
+
+
+def dat_tables(path):
+    """The three tables (single bytes, pairs, triples) of a statistics file as {key: frequency}."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    if data[:4] != b"STAT":
+        raise ValueError(f"{path} is not a statistics file")
+    tables = []
+    offset = 16
+    for _ in range(3):
+        magic, _flags, count = struct.unpack_from("<4sII", data, offset)
+        if magic != b"STBL":
+            raise ValueError(f"{path}: block {len(tables)} does not start with STBL")
+        offset += 12
+        tables.append(dict(struct.iter_unpack("<Id", data[offset:offset + 12 * count])))
+        offset += 12 * count
+    return tables

@@ -25,7 +25,6 @@ import evaluation  # noqa: E402
 import make_byte_classes  # noqa: E402
 import modelset  # noqa: E402
 import samples  # noqa: E402
-import score  # noqa: E402
 from modelset import encode  # noqa: E402
 
 ROOT = modelset.ROOT
@@ -171,72 +170,55 @@ class DecodeTest(unittest.TestCase):
         self.assertEqual(decode.decoder_for("ISO-8859-15").decode(b"\xbd"), "\u0153")
 
 
-class ScoreAndJudgeTest(unittest.TestCase):
+class StatisticsFileAndJudgeTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
 
     def tearDown(self):
         shutil.rmtree(self.dir)
 
-    def write(self, name, tables, tag=b"DEU\0"):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as handle:
-            handle.write(dat_bytes(tables, tag))
-        return path
-
-    def test_score_of_the_model_of_its_own_text(self):
-        # The model of "abababab": single bytes 1/2 each, pairs 1/4, triples 2/12.
+    def test_tables_of_a_statistics_file(self):
         tables = [{0x61: 0.5, 0x62: 0.5}, {0x6261: 0.25, 0x6162: 0.25},
                   {0x616261: 2 / 12, 0x626162: 2 / 12}]
-        path = self.write("X.DEU.dat", tables)
-        self.assertEqual(score.load(path), tables)
-        expected = (1 * 2.0 + 50 * 1.0) + 500 * (4 * 2 / 12)
-        self.assertAlmostEqual(score.score(tables, b"abababab"), expected, places=9)
-        self.assertEqual(score.score(tables, b"abab"), 0.0)
+        path = os.path.join(self.dir, "X.DEU.dat")
+        with open(path, "wb") as handle:
+            handle.write(dat_bytes(tables))
+        self.assertEqual(modelset.dat_tables(path), tables)
+        with open(path, "r+b") as handle:
+            handle.seek(16)
+            handle.write(b"XXXX")
+        with self.assertRaises(ValueError):
+            modelset.dat_tables(path)
 
-    def test_exact_and_near_ties(self):
-        same = [{0x61: 0.5}, {}, {}]
-        a = self.write("ISO-8859-1.DEU.dat", same)
-        b = self.write("Windows-1252.DEU.dat", same)
-        c = self.write("ISO-8859-15.FRA.dat", [{0x61: 0.5 - 1e-12}, {}, {}])
-        judge = evaluation.Judge({("ISO-8859-1", "DEU"): a, ("Windows-1252", "DEU"): b,
-                                  ("ISO-8859-15", "FRA"): c})
-        report = ("Found 3 dat files...\nUsing ./a.dat...\n"
-                  "Detected:      ISO-8859-1 (DEU) with 100.0000%\n"
-                  "Detected:    Windows-1252 (DEU) with 100.0000%\n"
-                  "Detected:     ISO-8859-15 (FRA) with 100.0000%\n")
-        guesses = evaluation.parse_report(report)
-        self.assertEqual([g.charset for g in guesses], ["ISO-8859-1", "Windows-1252", "ISO-8859-15"])
-        answer, exact, near, fallback = judge.answer(guesses, b"aaaaaaaa")
-        self.assertEqual({g.charset for g in answer}, {"ISO-8859-1", "Windows-1252"})
-        self.assertTrue(exact)
-        self.assertFalse(near or fallback)
-        answer, exact, near, _ = judge.answer(guesses[1:], b"aaaaaaaa")
-        self.assertEqual([g.charset for g in answer], ["Windows-1252"])
-        self.assertTrue(near)
-        self.assertFalse(exact)
-
-    def test_a_tie_is_right_only_when_every_tied_model_is(self):
+    def test_the_first_line_is_the_answer(self):
         pair = modelset.Pair("FRA", "ISO-8859-15", 14, "Latin")
         sample = samples.Sample(pair, 100, 0, "le c\u0153ur".encode("iso8859_15"))
-        a = self.write("ISO-8859-15.FRA.dat", [{0x65: 0.5}, {}, {}], b"FRA\0")
-        b = self.write("ISO-8859-1.FRA.dat", [{0x65: 0.5}, {}, {}], b"FRA\0")
-        judge = evaluation.Judge({("ISO-8859-15", "FRA"): a, ("ISO-8859-1", "FRA"): b})
-        guesses = evaluation.parse_report("Detected:     ISO-8859-15 (FRA) with 100.0000%\n"
-                                          "Detected:      ISO-8859-1 (FRA) with 100.0000%\n")
-        result = judge.judge(sample, guesses)
-        self.assertTrue(result.exact_tie)
+        report = ("Found 2 dat files...\nUsing ./a.dat...\n"
+                  "Detected:      ISO-8859-1 (FRA) with 100.0000%\n"
+                  "Detected:     ISO-8859-15 (FRA) with 100.0000%\n")
+        guesses = evaluation.parse_report(report)
+        self.assertEqual([g.charset for g in guesses], ["ISO-8859-1", "ISO-8859-15"])
+        result = evaluation.judge(sample, guesses, "robust")
+        self.assertEqual(result.first, ("ISO-8859-1", "FRA"))
+        self.assertEqual((result.ranking, result.kind, result.share), ("robust", "prose", None))
         self.assertTrue(result.language_ok)
         self.assertFalse(result.charset_ok)  # ISO-8859-1 reads the byte of oe as one half
-        # Without the oe, both read the same text: right.
+        self.assertFalse(result.both_ok)
+        # Without the oe, both charsets read the same text: right.
         plain = samples.Sample(pair, 100, 0, b"le coeur est")
-        self.assertTrue(judge.judge(plain, guesses).both_ok)
+        self.assertTrue(evaluation.judge(plain, guesses).both_ok)
+        swapped = evaluation.judge(sample, guesses[::-1])
+        self.assertTrue(swapped.both_ok)
 
     def test_fallback_line(self):
-        judge = evaluation.Judge({})
+        pair = modelset.Pair("DEU", "ISO-8859-1", 0, "Latin")
         guesses = evaluation.parse_report("Detected:     ISO-8859-15 (ENG) with 100.0000%\n"
                                           "Detected:      ISO-8859-1 (DEU) with   0.0000%\n")
-        self.assertTrue(judge.answer(guesses, b"ab")[3])
+        result = evaluation.judge(samples.Sample(pair, 100, 0, b"ab"), guesses)
+        self.assertTrue(result.fallback)
+        self.assertFalse(result.language_ok)
+        with self.assertRaises(RuntimeError):
+            evaluation.judge(samples.Sample(pair, 100, 0, b"ab"), [])
 
 
 @unittest.skipIf(built_tool() is None, "no build of kestoanalyzer")
@@ -275,9 +257,9 @@ class BuildTest(unittest.TestCase):
         dropped = {r[0].charset: r[3] for r in rows if r[3]}
         self.assertEqual(dropped, {"ISO-8859-15": "ISO-8859-1"})
         for name in names:
-            tables = score.load(os.path.join(out, name))
+            tables = modelset.dat_tables(os.path.join(out, name))
             self.assertTrue(all(tables), name)
-        ebcdic = score.load(os.path.join(out, "EBCDIC-37.ISL.dat"))
+        ebcdic = modelset.dat_tables(os.path.join(out, "EBCDIC-37.ISL.dat"))
         newline = 0x25
         self.assertNotIn(newline, ebcdic[0])  # EBCDIC line breaks are ignored
         build_models.build(built_tool(), out, self.manifest, jobs=2, quiet=True)
