@@ -10,20 +10,24 @@ struct Posting {
   double Value;
 };
 
-/// Sorts by key, keeping the order of equal keys: a stable radix sort on the
-/// three low bytes of the key, the only ones a sequence key uses.
-void SortByKey(std::vector<Posting>& postings) {
+/// Sorts by key, keeping the order of equal keys: a stable radix sort of
+/// 12-bit digits over the `keyBits` low bits of the key, the only ones the
+/// table's keys use (one pass for single bytes, two for pairs and triples).
+void SortByKey(std::vector<Posting>& postings, int keyBits) {
+  constexpr int kDigitBits = 12;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
   std::vector<Posting> buffer(postings.size());
-  for (int shift = 0; shift < 24; shift += 8) {
-    size_t starts[257] = {};
+  std::vector<size_t> starts(kBuckets + 1);
+  for (int shift = 0; shift < keyBits; shift += kDigitBits) {
+    std::fill(starts.begin(), starts.end(), 0);
     for (const Posting& posting : postings) {
-      ++starts[((posting.Key >> shift) & 0xFF) + 1];
+      ++starts[((posting.Key >> shift) & (kBuckets - 1)) + 1];
     }
-    for (size_t b = 1; b < 257; ++b) {
+    for (size_t b = 1; b <= kBuckets; ++b) {
       starts[b] += starts[b - 1];
     }
     for (const Posting& posting : postings) {
-      buffer[starts[(posting.Key >> shift) & 0xFF]++] = posting;
+      buffer[starts[(posting.Key >> shift) & (kBuckets - 1)]++] = posting;
     }
     postings.swap(buffer);
   }
@@ -47,7 +51,7 @@ CSequenceIndex::CSequenceIndex(int n, std::span<const SequenceTables* const> mod
   }
   // Model by model, in file order: after a stable sort by key a key's
   // postings stand in model order, and a model's later entry after its earlier.
-  SortByKey(postings);
+  SortByKey(postings, 8 * (n + 1));
   for (size_t i = 0; i < postings.size(); ++i) {
     const Posting& posting = postings[i];
     const bool newKey = Keys.empty() || Keys.back() != posting.Key;
