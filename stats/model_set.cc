@@ -37,6 +37,9 @@ CModelSet::CModelSet(std::span<const std::u16string_view> paths)
     if (FileResults[j].Read == StatFileRead::Loaded) {
       FileResults[j].Language = Contents[j].Language;
       FileResults[j].CharsetId = Contents[j].CharsetId;
+      for (std::vector<SequenceFrequency>& table : Contents[j].Tables) {
+        table.shrink_to_fit();  // kept for the whole run: no room to grow
+      }
     } else {
       Contents[j] = {};
     }

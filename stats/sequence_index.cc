@@ -52,6 +52,8 @@ CSequenceIndex::CSequenceIndex(int n, std::span<const SequenceTables* const> mod
   // Model by model, in file order: after a stable sort by key a key's
   // postings stand in model order, and a model's later entry after its earlier.
   SortByKey(postings, 8 * (n + 1));
+  Models.reserve(postings.size());
+  Values.reserve(postings.size());
   for (size_t i = 0; i < postings.size(); ++i) {
     const Posting& posting = postings[i];
     const bool newKey = Keys.empty() || Keys.back() != posting.Key;
@@ -66,6 +68,10 @@ CSequenceIndex::CSequenceIndex(int n, std::span<const SequenceTables* const> mod
     Values.push_back(posting.Value);
   }
   Starts.push_back(static_cast<uint32_t>(Models.size()));
+  Keys.shrink_to_fit();
+  Starts.shrink_to_fit();
+  Models.shrink_to_fit();
+  Values.shrink_to_fit();
 }
 
 CSequenceIndex::Postings CSequenceIndex::Find(uint32_t key) const {
