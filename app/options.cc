@@ -6,7 +6,22 @@
 
 namespace {
 
-enum class OptionName { Threshold, Language, Charset, Collect, Ignore, Detect, Weights, Robust };
+enum class OptionName {
+  Threshold,
+  Language,
+  Charset,
+  Collect,
+  Ignore,
+  Detect,
+  Weights,
+  Robust,
+  Top,
+  Batch,
+  BatchNul,
+  Models,
+  Version,
+  List,
+};
 
 struct OptionSpelling {
   std::u16string_view Text;
@@ -16,10 +31,21 @@ struct OptionSpelling {
 
 // Matched in this order; the first match decides.
 constexpr OptionSpelling kOptionSpellings[] = {
-    {u"/threshold", OptionName::Threshold}, {u"/language", OptionName::Language},
-    {u"/charset", OptionName::Charset},     {u"/collect", OptionName::Collect},
-    {u"/ignore", OptionName::Ignore},       {u"/detect", OptionName::Detect},
-    {u"/weights", OptionName::Weights},     {u"/robust", OptionName::Robust, false},
+    {u"/threshold", OptionName::Threshold},
+    {u"/language", OptionName::Language},
+    {u"/charset", OptionName::Charset},
+    {u"/collect", OptionName::Collect},
+    {u"/ignore", OptionName::Ignore},
+    {u"/detect", OptionName::Detect},
+    {u"/weights", OptionName::Weights},
+    {u"/robust", OptionName::Robust, false},
+    {u"/top", OptionName::Top},
+    {u"/batch", OptionName::Batch},
+    {u"/batch0", OptionName::BatchNul},
+    {u"/models", OptionName::Models},
+    {u"/version", OptionName::Version, false},
+    {u"--version", OptionName::Version, false},
+    {u"/list", OptionName::List, false},
 };
 
 char16_t FoldAscii(char16_t c) {
@@ -110,7 +136,42 @@ bool ParseOptions(std::span<const std::u16string> arguments, Options& options) {
       case OptionName::Robust:
         options.Robust = true;
         break;
+      case OptionName::Top:
+        options.TopValue = std::u16string(value);
+        break;
+      case OptionName::Batch:
+      case OptionName::BatchNul:
+        options.BatchListPath = value;
+        options.BatchSeparator = option->Name == OptionName::Batch ? u'\n' : u'\0';
+        options.Mode = RunMode::Batch;
+        break;
+      case OptionName::Models:
+        options.ModelFolders.emplace_back(value);
+        break;
+      case OptionName::Version:
+        options.Mode = RunMode::Version;
+        break;
+      case OptionName::List:
+        options.Mode = RunMode::List;
+        break;
     }
   }
   return true;
+}
+
+std::optional<uint32_t> ParseLineCount(std::u16string_view value) {
+  if (value.empty()) {
+    return std::nullopt;
+  }
+  uint64_t count = 0;
+  for (const char16_t c : value) {
+    if (c < u'0' || c > u'9') {
+      return std::nullopt;
+    }
+    count = std::min<uint64_t>(count * 10 + static_cast<uint64_t>(c - u'0'), UINT32_MAX);
+  }
+  if (count == 0) {
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(count);
 }

@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "app/input_text.h"
+#include "app/model_search.h"
 #include "app/print.h"
-#include "charset/charset_registry.h"
-#include "platform/data_folder.h"
-#include "platform/path.h"
+#include "app/report.h"
 #include "stats/file_scoring.h"
 #include "stats/ranking.h"
 #include "stats/score.h"
@@ -18,27 +18,6 @@
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "stats/text_file.h"
-
-namespace {
-
-constexpr std::u16string_view kSharedFolderName = u"kesto";
-
-void FreePaths(CPathList& paths) {
-  for (uint32_t j = 0; j < paths.GetCount(); ++j) {
-    delete[] paths.ElementAt(j);
-  }
-}
-
-void SortResults(std::vector<DetectResult>& results) {
-  std::stable_sort(results.begin(), results.end(), ReportsFirst);
-}
-
-/// Shown like a file name's tag: at most four bytes, ending at a NUL.
-std::span<const uint8_t> TagBytes(const DetectResult& result) {
-  return result.Language.Bytes;
-}
-
-}  // namespace
 
 int CompareResults(const DetectResult& a, const DetectResult& b) {
   const bool aIsNumber = !std::isnan(a.Score);
@@ -61,21 +40,18 @@ bool ReportsFirst(const DetectResult& a, const DetectResult& b) {
 }
 
 int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights,
-              Ranking ranking) {
+              Ranking ranking, const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
 
-  CPathList paths = FindStatisticsFiles(u".");
-  if (paths.GetCount() == 0) {
-    const std::u16string folder =
-        platform::PathAppend(platform::GetCommonAppDataFolder(), kSharedFolderName);
-    CPathList shared = FindStatisticsFiles(folder);
-    paths = shared;
+  CPathList paths;
+  if (!FindModelFiles(settings.ModelFolders, paths)) {
+    return -1;
   }
   if (paths.GetCount() == 0) {
     Print(u"No statistics data files found.\n");
     return 0;
   }
-  if (!platform::PathExists(inputPath)) {
+  if (!InputExists(inputPath)) {
     Print(u"File \"%s\" not found.\n", {inputPath});
     FreePaths(paths);
     return -1;
@@ -83,11 +59,14 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
 
   const uint32_t count = paths.GetCount();
   std::vector<DetectResult> results(count);
-  Print(u"Found %d dat files...\n", {static_cast<int32_t>(count)});
+  const bool progress = !settings.Top;
+  if (progress) {
+    Print(u"Found %d dat files...\n", {static_cast<int32_t>(count)});
+  }
 
   // The text is read once, for every model.
   TextBuffer text;
-  const bool textRead = ReadTextFile(inputPath, text);
+  const bool textRead = ReadInputText(inputPath, text);
   std::vector<std::u16string_view> pathViews;
   for (uint32_t j = 0; j < count; ++j) {
     pathViews.emplace_back(paths.ElementAt(j));
@@ -98,7 +77,9 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
     if (scores[j].Read == StatFileRead::Loaded) {
       results[j] = {scores[j].CharsetId, scores[j].Language, scores[j].Score};
       if (textRead) {
-        Print(u"Using %s...\n", {pathViews[j]});
+        if (progress) {
+          Print(u"Using %s...\n", {pathViews[j]});
+        }
       } else {
         Print(u"Analyzation failed\n");
       }
@@ -108,14 +89,6 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   }
   FreePaths(paths);
 
-  SortResults(results);
-  if (results[0].Score == 0.0) {
-    results[0] = {kDefaultCharsetId, kDefaultLanguageTag, 100.0};
-  }
-  const double best = results[0].Score;
-  for (const DetectResult& result : results) {
-    Print(u"Detected: % 15s (%.4S) with %8.4f%%\n",
-          {GetCharsetName(result.CharsetId), TagBytes(result), result.Score * 100 / best});
-  }
+  Print(u"%s", {FormatReport(std::move(results), settings.Top)});
   return 0;
 }

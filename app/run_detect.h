@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "stats/language_tag.h"
 #include "stats/ranking.h"
@@ -28,13 +30,23 @@ int CompareResults(const DetectResult& a, const DetectResult& b);
 /// whose score and charset are equal.
 bool ReportsFirst(const DetectResult& a, const DetectResult& b);
 
-/// Scores the text at `inputPath` against the statistics files of the current
+/// What the options /top and /models change in a detect run.
+struct DetectSettings {
+  /// /top: print only this many report lines, and no "Found" or "Using" lines.
+  std::optional<uint32_t> Top;
+  /// /models: take the statistics files of these folders, in this order,
+  /// instead of those of the current directory or the shared folder.
+  std::vector<std::u16string> ModelFolders;
+};
+
+/// Scores the text at `inputPath` ("-": standard input) against the statistics files of the current
 /// directory or, when it has none, of the shared folder, and prints the
 /// ranked report. `weights`, when given, replace the model's start weights of
 /// the plain ranking. The robust ranking reports each file's likelihood per
 /// byte of evidence as a percentage of the best file's; a text without
 /// evidence (no byte that is not white space or markup) is ranked plainly.
+/// `settings` may name the statistics folders and shorten the report.
 /// Returns the exit status: 0, or -1 when statistics files were found but the
-/// input path does not exist.
+/// input path does not exist, or when a folder of /models holds none.
 int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights,
-              Ranking ranking = Ranking::Plain);
+              Ranking ranking = Ranking::Plain, const DetectSettings& settings = {});

@@ -2,8 +2,11 @@
 
 #include "app/options.h"
 #include "app/print.h"
+#include "app/run_batch.h"
 #include "app/run_collect.h"
 #include "app/run_detect.h"
+#include "app/run_list.h"
+#include "app/run_version.h"
 #include "app/usage.h"
 #include "platform/console.h"
 
@@ -18,13 +21,30 @@ int RunMain(std::span<const std::u16string> arguments) {
     Print(u"UTF-8, UTF-16 or UTF-32 character sets are not supported.\n");
     return -1;
   }
+  DetectSettings settings;
+  if (options.TopValue) {
+    settings.Top = ParseLineCount(*options.TopValue);
+    if (!settings.Top) {
+      Print(u"/top needs a whole number of lines, 1 or more, not \"%s\".\n", {*options.TopValue});
+      return -1;
+    }
+  }
+  settings.ModelFolders = options.ModelFolders;
+  const Ranking ranking = options.Robust ? Ranking::Robust : Ranking::Plain;
   switch (options.Mode) {
     case RunMode::Collect:
       return RunCollect(options.InputPath, options.IgnorePath, options.ThresholdFraction,
                         options.Language, options.CharsetId);
     case RunMode::Detect:
-      return RunDetect(options.InputPath, options.Weights,
-                       options.Robust ? Ranking::Robust : Ranking::Plain);
+      return RunDetect(options.InputPath, options.Weights, ranking, settings);
+    case RunMode::Batch:
+      return RunBatch(options.BatchListPath,
+                      options.BatchSeparator == u'\n' ? BatchForm::Lines : BatchForm::Nul,
+                      options.Weights, ranking, settings);
+    case RunMode::Version:
+      return RunVersion();
+    case RunMode::List:
+      return RunList(options.ModelFolders);
     case RunMode::None:
       break;
   }

@@ -11,23 +11,27 @@ std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths,
       ScoreStatisticsFiles(paths, [&text](const StatisticsFileContent& content) {
         return text.LogLikelihood(content.Tables, content.CharsetId);
       });
+  MakeLikelihoodsRelative(scores, text.EvidenceCount());
+  return scores;
+}
+
+}  // namespace
+
+void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCount) {
   std::vector<double> logLikelihoods;
   for (const FileScore& score : scores) {
     if (score.Read == StatFileRead::Loaded) {
       logLikelihoods.push_back(score.Score);
     }
   }
-  const std::vector<double> relative = RelativeLikelihoods(logLikelihoods, text.EvidenceCount());
+  const std::vector<double> relative = RelativeLikelihoods(logLikelihoods, evidenceCount);
   size_t next = 0;
   for (FileScore& score : scores) {
     if (score.Read == StatFileRead::Loaded) {
       score.Score = relative[next++];
     }
   }
-  return scores;
 }
-
-}  // namespace
 
 std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> paths,
                                            std::optional<std::span<const uint8_t>> text,

@@ -24,3 +24,8 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
                                            std::optional<std::span<const uint8_t>> text,
                                            std::span<const double, kTableCount> weights,
                                            Ranking ranking);
+
+/// Replaces the log-likelihood of each loaded file of `scores` by its
+/// likelihood per byte of evidence relative to the best loaded file's
+/// (RelativeLikelihoods in robust_score.h).
+void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCount);

@@ -16,6 +16,7 @@ CPreparedText::CPreparedText(std::span<const uint8_t> text)
     const uint32_t pair = text[p] | static_cast<uint32_t>(text[p + 1]) << 8;
     if (PairIdOfKey[pair] == CKeyIndex::kAbsent) {
       PairIdOfKey[pair] = PairCount++;
+      PairKeysById.push_back(pair);
     }
     PairIds[p] = PairIdOfKey[pair];
     TripleIds[p] = Triples.Insert(pair | static_cast<uint32_t>(text[p + 2]) << 16);

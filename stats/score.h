@@ -34,11 +34,20 @@ class CPreparedText {
   /// file holds them; of two entries with one key the later counts) and weights.
   double Score(const SequenceTables& tables, std::span<const double, kTableCount> weights) const;
 
+  // For scoring many models side by side (model_set.h): per position its byte
+  // and the ids of its pair and triple, and the keys of the ids.
+  std::span<const uint8_t> PositionBytes() const { return Singles; }
+  std::span<const uint32_t> PositionPairIds() const { return PairIds; }
+  std::span<const uint32_t> PositionTripleIds() const { return TripleIds; }
+  std::span<const uint32_t> PairKeys() const { return PairKeysById; }
+  std::span<const uint32_t> TripleKeys() const { return Triples.Keys(); }
+
  private:
   std::vector<uint8_t> Singles;  // the byte at each position
   std::vector<uint32_t> PairIds;
   std::vector<uint32_t> TripleIds;
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
+  std::vector<uint32_t> PairKeysById;
   uint32_t PairCount = 0;
   CKeyIndex Triples;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,62 @@ TEST(OptionsTest, DefaultsAreThoseOfARunWithoutOptions) {
   EXPECT_EQ(options.Mode, RunMode::None);
   EXPECT_FALSE(options.Weights.has_value());
   EXPECT_FALSE(options.Robust);
+}
+
+struct LineCountCase {
+  std::u16string_view Value;
+  std::optional<uint32_t> Count;
+};
+
+TEST(ParseLineCountTest, TakesOnlyDigitsOfACountFromOne) {
+  const std::vector<LineCountCase> cases = {
+      {u"1", 1},
+      {u"25", 25},
+      {u"007", 7},
+      {u"4294967295", UINT32_MAX},
+      {u"99999999999999999999999", UINT32_MAX},
+      {u"0", std::nullopt},
+      {u"000", std::nullopt},
+      {u"", std::nullopt},
+      {u"-1", std::nullopt},
+      {u"+1", std::nullopt},
+      {u" 1", std::nullopt},
+      {u"1 ", std::nullopt},
+      {u"1.0", std::nullopt},
+      {u"1e2", std::nullopt},
+      {u"ten", std::nullopt},
+      {u"\uFF11", std::nullopt},  // a fullwidth digit one
+  };
+  for (const LineCountCase& c : cases) {
+    EXPECT_EQ(ParseLineCount(c.Value), c.Count) << Narrow(c.Value);
+  }
+}
+
+TEST(ParseOptionsTest, ReadsThePipelineOptions) {
+  Options options;
+  const std::vector<std::u16string> arguments = {
+      u"/TOP", u"0", u"/models", u"a", u"/Models", u"/b", u"/batch0", u"list", u"/top", u"3"};
+  ASSERT_TRUE(ParseOptions(arguments, options));
+  EXPECT_EQ(options.TopValue, u"3");
+  EXPECT_EQ(options.ModelFolders, (std::vector<std::u16string>{u"a", u"/b"}));
+  EXPECT_EQ(options.Mode, RunMode::Batch);
+  EXPECT_EQ(options.BatchListPath, u"list");
+  EXPECT_EQ(options.BatchSeparator, u'\0');
+
+  // The last command decides; the flags take no value.
+  const std::vector<std::pair<std::vector<std::u16string>, RunMode>> commands = {
+      {{u"/batch", u"l", u"/detect", u"t"}, RunMode::Detect},
+      {{u"/detect", u"t", u"/batch", u"l"}, RunMode::Batch},
+      {{u"/detect", u"t", u"--VERSION"}, RunMode::Version},
+      {{u"/list", u"/detect", u"t"}, RunMode::Detect},
+      {{u"/version", u"/list"}, RunMode::List},
+      {{u"/batch"}, RunMode::None},
+  };
+  for (const auto& [line, mode] : commands) {
+    Options parsed;
+    ASSERT_TRUE(ParseOptions(line, parsed));
+    EXPECT_EQ(parsed.Mode, mode) << Narrow(line[0]);
+  }
 }
 
 }  // namespace

@@ -350,6 +350,39 @@ TEST_F(CliTest, HostileCommandLinesHaveTheirExactOutcome) {
   }
 }
 
+TEST_F(CliTest, TheNewOptionNamesAsValuesKeepEveryLineItsMeaning) {
+  // The names this tool added are values here, as any argument after an
+  // option: the outcome is the one the original seven options give.
+  const std::vector<CliCase> cases = {
+      {"/top as a /language", {"/language", "/top", "/detect", "b.txt"}, kDetectB, 0, {}},
+      {"/batch as an /ignore", {"/ignore", "/batch", "/detect", "b.txt"}, kDetectB, 0, {}},
+      {"/models as /weights",
+       {"/weights", "/models", "/detect", "a.txt"},
+       kDetectAZeroWeights,
+       0,
+       {}},
+      {"--version as the text",
+       {"/detect", "--version"},
+       "File \"--version\" not found.\n",
+       255,
+       {}},
+      {"/list as a /charset",
+       {"/charset", "/list", "/collect", "a.txt"},
+       Building("a.txt"),
+       0,
+       {{"ISO-8859-1.ENG.dat", {"ENG\0"s, 0, kModelA}}}},
+      {"/version as the threshold",
+       {"/threshold", "/version", "/collect", "a.txt"},
+       Building("a.txt"),
+       0,
+       {{"ISO-8859-15.ENG.dat", {"ENG\0"s, 14, kModelA}}}},
+      {"help options are unknown", {"--help", "-h", "/?", "/detect", "b.txt"}, kDetectB, 0, {}},
+  };
+  for (const CliCase& c : cases) {
+    ExpectOutcome(c);
+  }
+}
+
 TEST_F(CliTest, UsageTextIsTheSameForEveryWayOfGettingIt) {
   const ProgramResult none = Run({});
   ASSERT_TRUE(IsUsageText(none.Out));

@@ -297,6 +297,27 @@ ProgramResult CE2eTest::RunIn(const std::string& directory, std::vector<std::str
   return RunProgram(run);
 }
 
+ProgramResult CE2eTest::RunWithInput(std::vector<std::string> arguments, std::string input) {
+  ProgramRun run;
+  run.Arguments = std::move(arguments);
+  run.WorkingDirectory = Dir;
+  run.Environment = Utf8Environment();
+  run.StandardInput = std::move(input);
+  return RunProgram(run);
+}
+
+void CE2eTest::WriteThreeModels() const {
+  WriteFile(
+      "ISO-8859-1.DEU.dat",
+      StatFile("DEU", 0,
+               {{{{Key('a'), 0.5}}, {{Key('a', 'a'), 0.25}}, {{Key('a', 'a', 'a'), 0.125}}}}));
+  WriteFile("KOI8-R.RUS.dat",
+            StatFile("RUS", 50, {{{{Key('a'), 0.25}}, {{Key('a', 'a'), 0.5}}, {}}}));
+  WriteFile("Windows-1252.XYZW.dat", StatFile("XYZW", 18, {{{{Key('b'), 1.0}}, {}, {}}}));
+  WriteFile("a.txt", "aaaaaaaa");
+  WriteFile("b.txt", "bbbbbbbb");
+}
+
 std::string CE2eTest::PathOf(const std::string& relative) const {
   return Dir + "/" + relative;
 }

@@ -136,6 +136,17 @@ class CE2eTest : public ::testing::Test {
   ProgramResult RunIn(const std::string& directory, std::vector<std::string> arguments,
                       Environment environment = Utf8Environment());
 
+  /// The same, with `input` on the program's standard input.
+  ProgramResult RunWithInput(std::vector<std::string> arguments, std::string input);
+
+  /// Three statistics files in the test directory, and the text "aaaaaaaa" as
+  /// a.txt and "bbbbbbbb" as b.txt:
+  ///   ISO-8859-1.DEU.dat     id 0,  DEU:  {a: 0.5} {aa: 0.25} {aaa: 0.125}
+  ///   KOI8-R.RUS.dat         id 50, RUS:  {a: 0.25} {aa: 0.5} {}
+  ///   Windows-1252.XYZW.dat  id 18, XYZW: {b: 1}
+  /// a.txt scores DEU 302, RUS 101 (33.4437%), XYZW 0; b.txt XYZW 4, the others 0.
+  void WriteThreeModels() const;
+
   /// `relative` inside the test directory.
   std::string PathOf(const std::string& relative) const;
   void WriteFile(const std::string& relative, std::string_view content) const;

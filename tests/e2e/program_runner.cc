@@ -191,6 +191,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
 
   Pipe out;
   Pipe err;
+  Pipe in;
+  const std::string inputPath = run.StandardInputFile.empty() ? "/dev/null" : run.StandardInputFile;
   const bool pauseAtFirstOutput = run.AtFirstOutput || run.SignalAtFirstOutput != 0;
   const size_t filler = pauseAtFirstOutput ? FillPipe(out.Write) : 0;
   std::vector<rlimit> limits;
@@ -207,8 +209,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull < 0 || ::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(out.Write, STDOUT_FILENO) < 0 ||
+    const int input = run.StandardInput ? in.Read : ::open(inputPath.c_str(), O_RDONLY);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(out.Write, STDOUT_FILENO) < 0 ||
         ::dup2(err.Write, STDERR_FILENO) < 0 || ::chdir(directory.c_str()) != 0) {
       ::_exit(126);
     }
@@ -237,6 +239,29 @@ ProgramResult RunProgram(const ProgramRun& run) {
   }
   out.CloseWrite();
   err.CloseWrite();
+  in.CloseRead();
+  // Fed on a thread of its own: the child may write before it has read all.
+  std::thread feeder;
+  if (run.StandardInput) {
+    feeder = std::thread([&in, &run] {
+      const std::string& bytes = *run.StandardInput;
+      ::signal(SIGPIPE, SIG_IGN);  // a child that stops reading ends the feed, not this process
+      size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t written = ::write(in.Write, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+          continue;
+        }
+        if (written <= 0) {
+          break;
+        }
+        done += static_cast<size_t>(written);
+      }
+      in.CloseWrite();
+    });
+  } else {
+    in.CloseWrite();
+  }
 
   if (pauseAtFirstOutput) {
     // A safety net against a hang, not a measure of speed.
@@ -271,6 +296,9 @@ ProgramResult RunProgram(const ProgramRun& run) {
   {
     const CDelayedSignal delayed(pid, run.SignalAfterDelay, run.Delay);
     ReadAll(out.Read, err.Read, result.Out, result.Err);
+  }
+  if (feeder.joinable()) {
+    feeder.join();
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

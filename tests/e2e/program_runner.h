@@ -30,6 +30,10 @@ struct ProgramRun {
   std::string WorkingDirectory;
   /// The child's whole environment, as NAME=value entries.
   std::vector<std::string> Environment;
+  /// The child's standard input: these bytes through a pipe, or else the file
+  /// StandardInputFile (a path), or else /dev/null.
+  std::optional<std::string> StandardInput;
+  std::string StandardInputFile;
   /// RLIMIT_FSIZE for the child, which also ignores SIGXFSZ, so that a write
   /// beyond the limit fails with an error instead of ending the program.
   std::optional<uint64_t> FileSizeLimit;

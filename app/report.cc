@@ -1,0 +1,23 @@
+#include "app/report.h"
+
+#include <algorithm>
+
+#include "app/format.h"
+#include "charset/charset_registry.h"
+
+std::u16string FormatReport(std::vector<DetectResult> results, std::optional<uint32_t> top) {
+  std::stable_sort(results.begin(), results.end(), ReportsFirst);
+  if (results[0].Score == 0.0) {
+    results[0] = {kDefaultCharsetId, kDefaultLanguageTag, 100.0};
+  }
+  const double best = results[0].Score;
+  const size_t lines = std::min<size_t>(results.size(), top.value_or(UINT32_MAX));
+  std::u16string report;
+  for (size_t j = 0; j < lines; ++j) {
+    const DetectResult& result = results[j];
+    report += Format(u"Detected: % 15s (%.4S) with %8.4f%%\n",
+                     {GetCharsetName(result.CharsetId),
+                      std::span<const uint8_t>(result.Language.Bytes), result.Score * 100 / best});
+  }
+  return report;
+}

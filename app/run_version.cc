@@ -1,0 +1,19 @@
+#include "app/run_version.h"
+
+#include "app/model_search.h"
+#include "app/print.h"
+
+#ifndef KESTO_VERSION
+#error "KESTO_VERSION must give the program's version"
+#endif
+
+int RunVersion() {
+  const std::u16string folder = SharedStatisticsFolder();
+  CPathList paths = FindStatisticsFiles(folder);
+  const auto count = static_cast<int32_t>(paths.GetCount());
+  FreePaths(paths);
+  Print(u"kestoanalyzer %s\n", {std::u16string_view(u"" KESTO_VERSION)});
+  Print(u"Shared folder: %s\n", {folder});
+  Print(u"Statistics files there: %d\n", {count});
+  return 0;
+}

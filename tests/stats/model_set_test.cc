@@ -1,0 +1,167 @@
+// Tests of the model set: ranking many texts against statistics files read
+// once must give, file by file, exactly what reading and ranking them for each
+// text gives (RankStatisticsFiles), for both rankings and any weights.
+#include "stats/model_set.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stats/collect.h"
+#include "stats/little_endian.h"
+#include "stats/sequence_index.h"
+#include "stats/stat_file.h"
+#include "tests/platform/test_files.h"
+#include "tests/stats/pseudo_text.h"
+
+namespace {
+
+using kesto_test::CTempDirectory;
+
+constexpr uint8_t kIgnoreSet[] = {' ', '\n', 0};
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+/// A statistics file written entry by entry, so that it may repeat keys and
+/// hold keys and values no collection gives.
+std::vector<uint8_t> RawStatFile(int32_t charsetId, const SequenceTables& tables) {
+  std::vector<uint8_t> bytes;
+  AppendUint32(bytes, kStatFileMagic);
+  bytes.insert(bytes.end(), {'R', 'A', 'W', 0});
+  AppendUint32(bytes, static_cast<uint32_t>(charsetId));
+  AppendUint32(bytes, 0);
+  for (uint32_t n = 0; n < kTableCount; ++n) {
+    AppendUint32(bytes, kStatBlockMagic);
+    AppendUint32(bytes, n * 2);
+    AppendUint32(bytes, static_cast<uint32_t>(tables[n].size()));
+    for (const SequenceFrequency& entry : tables[n]) {
+      AppendUint32(bytes, entry.Key);
+      AppendDouble(bytes, entry.Value);
+    }
+  }
+  return bytes;
+}
+
+/// Models collected from pseudo-texts, odd hand-written ones, a file that
+/// does not load and a missing one.
+std::vector<std::u16string> MakeModels(const CTempDirectory& directory) {
+  std::vector<std::u16string> paths;
+  for (uint32_t i = 0; i < 24; ++i) {
+    const std::string name = "model" + std::to_string(i) + ".dat";
+    CStatistics model;
+    CollectStatistics(model, kIgnoreSet, kesto_test::MakePseudoText(2000 + 311 * i, i), 0.0);
+    const LanguageTag tag{{'L', static_cast<uint8_t>('A' + i), 0, 0}};
+    EXPECT_TRUE(SaveStatistics(model, directory.Join16(name), tag, static_cast<int32_t>(i)));
+    paths.push_back(directory.Join16(name));
+  }
+  const std::vector<SequenceTables> odd = {
+      // Repeated keys (the later counts), keys too long for their table.
+      {{{{'e', 0.5}, {'t', 0.25}, {'e', 0.125}, {0x165, 1.0}},
+        {{'e' | 't' << 8, 0.5}, {0x10000, 9.0}, {'e' | 't' << 8, 0.0625}},
+        {{'t' | 'h' << 8 | 'e' << 16, 0.5}, {0x1000000, 3.0}, {'t' | 'h' << 8 | 'e' << 16, 2.0}}}},
+      // Values no sample gives: NaN, infinities, -0.0, negatives, denormals.
+      {{{{'a', kNaN}, {'e', -0.0}, {'n', -1.5}},
+        {{'e' | ' ' << 8, kInf}, {'i' | 'n' << 8, 4.9e-324}},
+        {{'a' | 'n' << 8 | 'd' << 16, -kInf}}}},
+      {{{}, {}, {}}},
+  };
+  for (size_t i = 0; i < odd.size(); ++i) {
+    const std::string name = "odd" + std::to_string(i) + ".dat";
+    kesto_test::WriteBytes(directory.Join(name), RawStatFile(static_cast<int32_t>(30 + i), odd[i]));
+    paths.push_back(directory.Join16(name));
+  }
+  kesto_test::WriteBytes(directory.Join("nope.dat"), {'N', 'O', 'P', 'E'});
+  paths.push_back(directory.Join16("nope.dat"));
+  paths.push_back(directory.Join16("missing.dat"));
+  return paths;
+}
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    byte = static_cast<uint8_t>(random());
+  }
+  return bytes;
+}
+
+TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
+  CTempDirectory directory;
+  const std::vector<std::u16string> paths = MakeModels(directory);
+  const std::vector<std::u16string_view> views(paths.begin(), paths.end());
+  const CModelSet models(views);
+
+  std::vector<std::vector<uint8_t>> texts = {
+      {}, {'t', 'h', 'e'}, {'t', 'h', 'e', ' '}, {'t', 'h', 'e', ' ', 'a'}};
+  for (const size_t size : {100, 1000, 20000}) {
+    texts.push_back(kesto_test::MakePseudoText(size, static_cast<uint32_t>(size)));
+  }
+  // So many distinct sequences that the models are summed in narrow blocks.
+  texts.push_back(RandomBytes(60'000, 7));
+  // The robust ranking takes no weights.
+  const std::vector<std::pair<Ranking, std::array<double, kTableCount>>> rankings = {
+      {Ranking::Robust, kStartWeights},
+      {Ranking::Plain, kStartWeights},
+      {Ranking::Plain, {1, 50, 100}},
+      {Ranking::Plain, {0, 0, 0}},
+      {Ranking::Plain, {-1, 2.5, 1e300}}};
+  for (size_t t = 0; t < texts.size(); ++t) {
+    for (const auto& [ranking, weights] : rankings) {
+      SCOPED_TRACE("text " + std::to_string(t) + ", weights " + std::to_string(weights[2]) +
+                   (ranking == Ranking::Robust ? ", robust" : ", plain"));
+      const std::vector<FileScore> expected =
+          RankStatisticsFiles(views, std::span<const uint8_t>(texts[t]), weights, ranking);
+      const std::vector<FileScore> got = models.Rank(texts[t], weights, ranking);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t j = 0; j < got.size(); ++j) {
+        EXPECT_EQ(got[j].Read, expected[j].Read) << j;
+        EXPECT_EQ(got[j].CharsetId, expected[j].CharsetId) << j;
+        EXPECT_EQ(got[j].Language, expected[j].Language) << j;
+        EXPECT_EQ(std::bit_cast<uint64_t>(got[j].Score), std::bit_cast<uint64_t>(expected[j].Score))
+            << j << ": " << got[j].Score << " against " << expected[j].Score;
+      }
+    }
+  }
+}
+
+TEST(ModelSetTest, KeepsHowEachFileWasReadAndItsEntries) {
+  CTempDirectory directory;
+  const std::vector<std::u16string> paths = MakeModels(directory);
+  const std::vector<std::u16string_view> views(paths.begin(), paths.end());
+  const CModelSet models(views);
+  const std::vector<FileScore> unscored =
+      RankStatisticsFiles(views, std::nullopt, kStartWeights, Ranking::Plain);
+  ASSERT_EQ(models.Files().size(), paths.size());
+  for (size_t j = 0; j < paths.size(); ++j) {
+    EXPECT_EQ(models.Files()[j].Read, unscored[j].Read) << j;
+    EXPECT_EQ(models.Files()[j].CharsetId, unscored[j].CharsetId) << j;
+    EXPECT_EQ(models.Files()[j].Score, 0.0) << j;
+  }
+  // odd0: 4 + 3 + 3 entries as the file holds them, less the keys too long.
+  EXPECT_EQ(models.EntryCount(24), 7u);
+  EXPECT_EQ(models.EntryCount(26), 0u);
+  EXPECT_EQ(models.EntryCount(paths.size() - 1), 0u);  // missing
+}
+
+TEST(SequenceIndexTest, FindsEachKeysModelsWithTheirLaterValue) {
+  const SequenceTables first = {{{{'a', 1.0}, {'b', 2.0}, {'a', 3.0}}, {}, {}}};
+  const SequenceTables second = {{{{'b', 5.0}, {0x100, 6.0}}, {}, {}}};
+  const SequenceTables third = {{{{'a', 7.0}}, {}, {}}};
+  const std::vector<const SequenceTables*> models = {&first, &second, &third};
+  const CSequenceIndex index(0, models);
+  const CSequenceIndex::Postings a = index.Find('a');
+  EXPECT_EQ(std::vector<uint32_t>(a.Models.begin(), a.Models.end()), (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(std::vector<double>(a.Values.begin(), a.Values.end()), (std::vector<double>{3.0, 7.0}));
+  const CSequenceIndex::Postings b = index.Find('b');
+  EXPECT_EQ(std::vector<uint32_t>(b.Models.begin(), b.Models.end()), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(std::vector<double>(b.Values.begin(), b.Values.end()), (std::vector<double>{2.0, 5.0}));
+  EXPECT_TRUE(index.Find(0x100).Models.empty());  // no single byte
+  EXPECT_TRUE(index.Find('c').Models.empty());
+}
+
+}  // namespace
