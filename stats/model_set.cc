@@ -69,8 +69,9 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
                                        Ranking ranking) const {
   std::vector<FileScore> scores(FileResults);
   if (ranking == Ranking::Robust) {
-    const CRobustText robust(text);
+    CRobustText robust(text);
     if (robust.EvidenceCount() > 0) {
+      UseEnglishModels(robust, Contents);
       for (const size_t j : LoadedFiles) {
         scores[j].Score = robust.LogLikelihood(Contents[j].Tables, Contents[j].CharsetId);
       }

@@ -1,21 +1,47 @@
 #include "stats/ranking.h"
 
+#include "stats/parallel.h"
 #include "stats/robust_score.h"
 #include "stats/score.h"
 
 namespace {
 
-std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths,
-                                    const CRobustText& text) {
-  std::vector<FileScore> scores =
-      ScoreStatisticsFiles(paths, [&text](const StatisticsFileContent& content) {
-        return text.LogLikelihood(content.Tables, content.CharsetId);
-      });
+std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text) {
+  // Every file is read before any is scored: the English ones serve all.
+  std::vector<FileScore> scores(paths.size());
+  std::vector<StatisticsFileContent> contents(paths.size());
+  ForEachInParallel(paths.size(), [&](size_t j) {
+    scores[j].Read = ReadStatisticsFile(paths[j], contents[j]);
+    if (scores[j].Read == StatFileRead::Loaded) {
+      scores[j].Language = contents[j].Language;
+      scores[j].CharsetId = contents[j].CharsetId;
+    } else {
+      contents[j] = {};
+    }
+  });
+  UseEnglishModels(text, contents);
+  ForEachInParallel(paths.size(), [&](size_t j) {
+    if (scores[j].Read == StatFileRead::Loaded) {
+      scores[j].Score = text.LogLikelihood(contents[j].Tables, contents[j].CharsetId);
+    }
+  });
   MakeLikelihoodsRelative(scores, text.EvidenceCount());
   return scores;
 }
 
 }  // namespace
+
+void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents) {
+  constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
+  for (const CharsetFamily family : {CharsetFamily::Ascii, CharsetFamily::Ebcdic}) {
+    for (const StatisticsFileContent& content : contents) {
+      if (content.Language == kEnglish && GetCharsetFamily(content.CharsetId) == family) {
+        text.UseEnglish(family, content.Tables);
+        break;
+      }
+    }
+  }
+}
 
 void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCount) {
   std::vector<double> logLikelihoods;
@@ -41,7 +67,7 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
     return ScoreStatisticsFiles(paths, nullptr);
   }
   if (ranking == Ranking::Robust) {
-    const CRobustText robust(*text);
+    CRobustText robust(*text);
     if (robust.EvidenceCount() > 0) {
       return RankRobustly(paths, robust);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stats/file_scoring.h"
+#include "stats/robust_score.h"
 
 enum class Ranking {
   Plain,   ///< the weighted sum of the frequencies of the text's sequences (score.h)
@@ -24,6 +25,10 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
                                            std::optional<std::span<const uint8_t>> text,
                                            std::span<const double, kTableCount> weights,
                                            Ranking ranking);
+
+/// Lets the robust ranking of `text` explain shared bytes partly as English:
+/// by the first English model of each charset family among `contents`.
+void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents);
 
 /// Replaces the log-likelihood of each loaded file of `scores` by its
 /// likelihood per byte of evidence relative to the best loaded file's

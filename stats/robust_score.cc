@@ -22,6 +22,10 @@ constexpr double kFloor = 1e-6;
 // prediction for any shared byte.
 constexpr double kModelShare = 0.2;
 constexpr double kBackground = 0.03;
+// With an English model at hand the background explains shared text as
+// English does, in this share: English mixed into a text (markup words,
+// message catalogues, comments, quotes) is then no evidence for English.
+constexpr double kEnglishShare = 0.5;
 // What a model predicts for a byte its charset reads as white space (the
 // training text has its no-break spaces as spaces, and no model counts them),
 // and for a byte its charset has no character for.
@@ -92,20 +96,41 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
   }
 }
 
-double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetId) const {
-  std::vector<double> singles = ResolveTable(tables[0], 0, 256, [](uint32_t key) { return key; });
-  std::vector<double> pairs =
-      ResolveTable(tables[1], 1, PairCount, [this](uint32_t key) { return PairIdOfKey[key]; });
-  const std::vector<double> triples =
+CRobustText::Resolved CRobustText::Resolve(const SequenceTables& tables) const {
+  Resolved resolved{
+      ResolveTable(tables[0], 0, 256, [](uint32_t key) { return key; }),
+      ResolveTable(tables[1], 1, PairCount, [this](uint32_t key) { return PairIdOfKey[key]; }),
       ResolveTable(tables[2], 2, static_cast<uint32_t>(Triples.size()),
-                   [this](uint32_t key) { return TripleIndex.Find(key); });
-  for (double& value : singles) {
-    value = Frequency(value);
+                   [this](uint32_t key) { return TripleIndex.Find(key); })};
+  for (std::vector<double>* values : {&resolved.Singles, &resolved.Pairs, &resolved.Triples}) {
+    for (double& value : *values) {
+      value = Frequency(value);
+    }
   }
-  for (double& value : pairs) {
-    value = Frequency(value);
+  return resolved;
+}
+
+double CRobustText::Prediction(size_t id, const Resolved& model) const {
+  const Triple& triple = Triples[id];
+  return kTripleWeight * Conditional(model.Triples[id], model.Pairs[triple.LeadPairId]) +
+         kPairWeight * Conditional(model.Pairs[triple.TailPairId], model.Singles[triple.Middle]) +
+         kSingleWeight * std::min(model.Singles[triple.Last], 1.0) + kFloor;
+}
+
+void CRobustText::UseEnglish(CharsetFamily family, const SequenceTables& english) {
+  const Resolved model = Resolve(english);
+  std::vector<double>& background = Backgrounds[static_cast<size_t>(family)];
+  background.resize(Triples.size());
+  for (size_t id = 0; id < Triples.size(); ++id) {
+    background[id] = kEnglishShare * Prediction(id, model) + (1 - kEnglishShare) * kBackground;
   }
-  const bool ebcdic = GetCharsetFamily(charsetId) == CharsetFamily::Ebcdic;
+}
+
+double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetId) const {
+  const Resolved model = Resolve(tables);
+  const CharsetFamily family = GetCharsetFamily(charsetId);
+  const bool ebcdic = family == CharsetFamily::Ebcdic;
+  const std::vector<double>& background = Backgrounds[static_cast<size_t>(family)];
   const CByteClasses classes(charsetId);
   double sum = 0;
   for (size_t id = 0; id < Triples.size(); ++id) {
@@ -119,11 +144,10 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
         p = kNoCharacter;
         break;
       case ByteClass::Character:
-        p = kTripleWeight * Conditional(Frequency(triples[id]), pairs[triple.LeadPairId]) +
-            kPairWeight * Conditional(pairs[triple.TailPairId], singles[triple.Middle]) +
-            kSingleWeight * std::min(singles[triple.Last], 1.0) + kFloor;
+        p = Prediction(id, model);
         if (ebcdic ? triple.SharedByEbcdic : triple.SharedByAscii) {
-          p = kModelShare * p + (1 - kModelShare) * kBackground;
+          p = kModelShare * p +
+              (1 - kModelShare) * (background.empty() ? kBackground : background[id]);
         }
         break;
     }

@@ -16,16 +16,21 @@
 //   - where the three bytes are all shared by the model's charset family
 //     (ASCII for most charsets), the model's prediction is mixed with a
 //     background that explains any shared text: such bytes can tell
-//     languages apart, but cannot outweigh the bytes where charsets differ;
+//     languages apart, but cannot outweigh the bytes where charsets differ.
+//     Given an English model, the background explains them partly as English
+//     does, so that English mixed into a text (markup words, the originals of
+//     a message catalogue, comments) is no evidence for English;
 //   - white space and control bytes are predicted by no model and skipped.
 // The result is the log-likelihood of the text's evidence under the model:
 // larger is better, comparable between models for the same text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "charset/charset_family.h"
 #include "stats/key_index.h"
 #include "stats/statistics.h"
 
@@ -42,7 +47,20 @@ class CRobustText {
   /// `charsetId`. Entries that are not finite positive frequencies count as missing.
   double LogLikelihood(const SequenceTables& tables, int32_t charsetId) const;
 
+  /// From now on the background of models of `family` explains shared bytes
+  /// partly as the English model `english` (of that family) predicts them.
+  void UseEnglish(CharsetFamily family, const SequenceTables& english);
+
  private:
+  struct Resolved {  // a model's frequencies of the text's sequences, by id
+    std::vector<double> Singles;
+    std::vector<double> Pairs;
+    std::vector<double> Triples;
+  };
+  Resolved Resolve(const SequenceTables& tables) const;
+  /// The model's prediction of the last byte of triple `id` from the two before it.
+  double Prediction(size_t id, const Resolved& model) const;
+
   struct Triple {
     uint32_t LeadPairId;  // its first two bytes, among the text's pairs
     uint32_t TailPairId;  // its last two bytes
@@ -58,6 +76,7 @@ class CRobustText {
   CKeyIndex TripleIndex;
   std::vector<Triple> Triples;  // by id in TripleIndex
   uint64_t Evidence = 0;
+  std::array<std::vector<double>, 2> Backgrounds;  // by family; empty: a constant
 };
 
 /// For each log-likelihood, the likelihood per byte of evidence relative to the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <string>
@@ -32,7 +33,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 std::vector<uint8_t> RawStatFile(int32_t charsetId, const SequenceTables& tables) {
   std::vector<uint8_t> bytes;
   AppendUint32(bytes, kStatFileMagic);
-  bytes.insert(bytes.end(), {'R', 'A', 'W', 0});
+  AppendUint32(bytes, 'R' | 'A' << 8 | 'W' << 16);  // the tag "RAW"
   AppendUint32(bytes, static_cast<uint32_t>(charsetId));
   AppendUint32(bytes, 0);
   for (uint32_t n = 0; n < kTableCount; ++n) {
@@ -122,8 +123,15 @@ TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
         EXPECT_EQ(got[j].Read, expected[j].Read) << j;
         EXPECT_EQ(got[j].CharsetId, expected[j].CharsetId) << j;
         EXPECT_EQ(got[j].Language, expected[j].Language) << j;
-        EXPECT_EQ(std::bit_cast<uint64_t>(got[j].Score), std::bit_cast<uint64_t>(expected[j].Score))
-            << j << ": " << got[j].Score << " against " << expected[j].Score;
+        // Bit for bit, but for the sign of a NaN, which the optimiser may
+        // choose differently where 0 meets an infinity (it is printed, not ranked).
+        if (std::isnan(expected[j].Score)) {
+          EXPECT_TRUE(std::isnan(got[j].Score)) << j << ": " << got[j].Score;
+        } else {
+          EXPECT_EQ(std::bit_cast<uint64_t>(got[j].Score),
+                    std::bit_cast<uint64_t>(expected[j].Score))
+              << j << ": " << got[j].Score << " against " << expected[j].Score;
+        }
       }
     }
   }

@@ -118,6 +118,35 @@ TEST(RobustScoreTest, ACharsetsNoBreakSpaceIsNeutralAndItsUndefinedBytesRuleItOu
   EXPECT_GT(dots.LogLikelihood(tables, kWindows1252), dots.LogLikelihood(tables, kIso88591));
 }
 
+TEST(RobustScoreTest, EnglishMixedIntoATextCountsLessForEnglish) {
+  // A second ASCII "language": the pseudo-prose with its letters permuted.
+  auto other = [](std::vector<uint8_t> text) {
+    for (uint8_t& c : text) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<uint8_t>('a' + (c - 'a') * 7 % 26);
+      }
+    }
+    return text;
+  };
+  const SequenceTables english = Train(kesto_test::MakePseudoText(20000, 13));
+  const SequenceTables foreign = Train(other(kesto_test::MakePseudoText(20000, 14)));
+  // A catalogue: English originals and their translations, half and half.
+  std::vector<uint8_t> catalogue = kesto_test::MakePseudoText(2000, 15);
+  Append(catalogue, other(kesto_test::MakePseudoText(2000, 16)));
+  CRobustText text(catalogue);
+  const double marginAlone =
+      text.LogLikelihood(english, kIso88591) - text.LogLikelihood(foreign, kIso88591);
+  text.UseEnglish(CharsetFamily::Ascii, english);
+  const double marginWithEnglish =
+      text.LogLikelihood(english, kIso88591) - text.LogLikelihood(foreign, kIso88591);
+  EXPECT_LT(marginWithEnglish, 0.0);
+  EXPECT_LT(marginWithEnglish, marginAlone);
+  // Plain English stays English.
+  CRobustText plain(kesto_test::MakePseudoText(3000, 17));
+  plain.UseEnglish(CharsetFamily::Ascii, english);
+  EXPECT_GT(plain.LogLikelihood(english, kIso88591), plain.LogLikelihood(foreign, kIso88591));
+}
+
 TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
   // cp037 writes a-i, j-r and s-z at 0x81, 0x91 and 0xA2, the space at 0x40.
   auto toEbcdic = [](std::vector<uint8_t> text) {
