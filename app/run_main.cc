@@ -7,7 +7,9 @@
 #include "app/usage.h"
 #include "platform/console.h"
 
-int RunMain(std::span<const std::u16string> arguments) {
+namespace {
+
+int RunCommand(std::span<const std::u16string> arguments) {
   Options options;
   platform::SetConsoleInputToUtf16();
   if (arguments.size() < 2) {
@@ -29,4 +31,12 @@ int RunMain(std::span<const std::u16string> arguments) {
   }
   PrintUsage();
   return 0;
+}
+
+}  // namespace
+
+int RunMain(std::span<const std::u16string> arguments) {
+  const int status = RunCommand(arguments);
+  // Output that could not be written is a failure however the command went.
+  return platform::StandardOutputFailed() ? -1 : status;
 }

@@ -201,6 +201,14 @@ ProgramResult RunProgram(const ProgramRun& run) {
     throw std::runtime_error("only root can run the program as another user");
   }
 
+  // The pipe whose reader is gone before the program starts.
+  Pipe orphan;
+  orphan.CloseRead();
+  const char* const devFull = "/dev/full";
+  const bool toDevFull = run.StandardOutput == ProgramRun::Output::DevFull;
+  const int outTarget =
+      run.StandardOutput == ProgramRun::Output::ClosedPipe ? orphan.Write : out.Write;
+
   const pid_t pid = ::fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -208,10 +216,13 @@ ProgramResult RunProgram(const ProgramRun& run) {
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull < 0 || ::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(out.Write, STDOUT_FILENO) < 0 ||
-        ::dup2(err.Write, STDERR_FILENO) < 0 || ::chdir(directory.c_str()) != 0) {
+    const int outFd = toDevFull ? ::open(devFull, O_WRONLY) : outTarget;
+    if (devNull < 0 || outFd < 0 || ::dup2(devNull, STDIN_FILENO) < 0 ||
+        ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(err.Write, STDERR_FILENO) < 0 ||
+        ::chdir(directory.c_str()) != 0) {
       ::_exit(126);
     }
+    ::signal(SIGPIPE, SIG_DFL);
     if (run.FileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit = {*run.FileSizeLimit, *run.FileSizeLimit};
@@ -237,6 +248,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
   }
   out.CloseWrite();
   err.CloseWrite();
+  orphan.CloseWrite();
 
   if (pauseAtFirstOutput) {
     // A safety net against a hang, not a measure of speed.
