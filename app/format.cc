@@ -14,7 +14,9 @@ struct Conversion {
   char16_t Letter = 0;
 };
 
-bool IsFlag(char16_t c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0'; }
+bool IsFlag(char16_t c) {
+  return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0';
+}
 
 size_t ReadCount(std::u16string_view format, size_t& i) {
   size_t value = 0;
@@ -56,6 +58,42 @@ void AppendPadded(std::u16string& out, const std::u16string& text, const Convers
   }
 }
 
+/// A byte that is not UTF-8 (carried as U+DC00 + byte, see native_string.h)
+/// is written back as itself, which no UTF-8 terminal takes for a control.
+bool IsControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+std::u16string EscapeControls(std::u16string_view text) {
+  constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string out;
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'\\':
+        out += u"\\\\";
+        break;
+      case u'\n':
+        out += u"\\n";
+        break;
+      case u'\t':
+        out += u"\\t";
+        break;
+      case u'\r':
+        out += u"\\r";
+        break;
+      default:
+        if (IsControl(c)) {
+          out += u"\\x";
+          out.push_back(kHex[(c >> 4) & 0xF]);
+          out.push_back(kHex[c & 0xF]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  return out;
+}
+
 /// A number through the C library's formatting, which never depends on the
 /// locale here: the program does not change it from "C".
 template <typename Number>
@@ -85,7 +123,11 @@ const FormatArg& Take(const FormatArg*& next, const FormatArg* end, FormatArg::K
 
 }  // namespace
 
-std::u16string Format(std::u16string_view format, std::initializer_list<FormatArg> args) {
+std::u16string Format(std::u16string_view format, std::initializer_list<FormatArg> args,
+                      Controls controls) {
+  const auto shown = [controls](std::u16string text) {
+    return controls == Controls::Escaped ? EscapeControls(text) : text;
+  };
   std::u16string out;
   const FormatArg* next = args.begin();
   for (size_t i = 0; i < format.size();) {
@@ -104,7 +146,7 @@ std::u16string Format(std::u16string_view format, std::initializer_list<FormatAr
         if (conversion.HasPrecision) {
           text = text.substr(0, conversion.Precision);
         }
-        AppendPadded(out, std::u16string(text), conversion);
+        AppendPadded(out, shown(std::u16string(text)), conversion);
         break;
       }
       case u'S': {
@@ -116,11 +158,12 @@ std::u16string Format(std::u16string_view format, std::initializer_list<FormatAr
           }
           text.push_back(static_cast<char16_t>(byte));
         }
-        AppendPadded(out, text, conversion);
+        AppendPadded(out, shown(text), conversion);
         break;
       }
       case u'd':
-        out += FormatNumber(conversion, "", Take(next, args.end(), FormatArg::Kind::Integer).Integer);
+        out +=
+            FormatNumber(conversion, "", Take(next, args.end(), FormatArg::Kind::Integer).Integer);
         break;
       case u'f':
         out += FormatNumber(conversion, "", Take(next, args.end(), FormatArg::Kind::Real).Real);
