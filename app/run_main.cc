@@ -1,5 +1,7 @@
 #include "app/run_main.h"
 
+#include <new>
+
 #include "app/options.h"
 #include "app/print.h"
 #include "app/run_collect.h"
@@ -20,14 +22,21 @@ int RunCommand(std::span<const std::u16string> arguments) {
     Print(u"UTF-8, UTF-16 or UTF-32 character sets are not supported.\n");
     return -1;
   }
-  switch (options.Mode) {
-    case RunMode::Collect:
-      return RunCollect(options.InputPath, options.IgnorePath, options.ThresholdFraction,
-                        options.Language, options.CharsetId);
-    case RunMode::Detect:
-      return RunDetect(options.InputPath, options.Weights);
-    case RunMode::None:
-      break;
+  // A text too large for memory ends the command, which has freed all it
+  // held by then; a collect has written nothing, so an old file stays.
+  try {
+    switch (options.Mode) {
+      case RunMode::Collect:
+        return RunCollect(options.InputPath, options.IgnorePath, options.ThresholdFraction,
+                          options.Language, options.CharsetId);
+      case RunMode::Detect:
+        return RunDetect(options.InputPath, options.Weights);
+      case RunMode::None:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    Print(u"Not enough memory to process \"%s\".\n", {options.InputPath});
+    return -1;
   }
   PrintUsage();
   return 0;

@@ -20,7 +20,8 @@ struct FileScore {
 /// Reads each statistics file of `paths` and scores `text` (when not null)
 /// against it with `weights`. The files are independent, so they are spread
 /// over the machine's processors; the results are in the order of `paths`
-/// and the same as one after another.
+/// and the same as one after another. A file whose entries, or whose scoring,
+/// need more memory than is left is reported TooLarge and the others go on.
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
                                             const CPreparedText* text,
                                             std::span<const double, kTableCount> weights);

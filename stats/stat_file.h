@@ -50,6 +50,7 @@ enum class StatFileRead {
   Loaded,          ///< header and body read
   NotLoadable,     ///< the file cannot be opened, or its header lacks "STAT"
   BodyUnreadable,  ///< the header was read, then a read failed: no entries
+  TooLarge,        ///< there is not enough memory to hold its entries
 };
 
 /// Reads the statistics file at `path` into `content`. The reader is tolerant: header bytes a short
