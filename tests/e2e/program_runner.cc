@@ -222,7 +222,11 @@ ProgramResult RunProgram(const ProgramRun& run) {
         ::chdir(directory.c_str()) != 0) {
       ::_exit(126);
     }
-    ::signal(SIGPIPE, SIG_DFL);
+    // Signals at their default action, whatever this process does with them
+    // (a shell starts background jobs with SIGINT and SIGQUIT ignored).
+    for (const int signal : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+      ::signal(signal, SIG_DFL);
+    }
     if (run.FileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit = {*run.FileSizeLimit, *run.FileSizeLimit};

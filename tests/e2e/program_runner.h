@@ -61,7 +61,8 @@ struct ProgramRun {
 
   /// Where standard output goes: captured, a pipe whose reader has already
   /// gone, or /dev/full (every write fails with ENOSPC). The program always
-  /// starts with SIGPIPE at its default action, whatever this process does.
+  /// starts with SIGPIPE, SIGHUP, SIGINT, SIGQUIT and SIGTERM at their
+  /// default action, whatever this process does.
   enum class Output { Captured, ClosedPipe, DevFull };
   Output StandardOutput = Output::Captured;
 };
