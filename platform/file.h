@@ -49,7 +49,10 @@ class CInputFile {
 /// target untouched, and so does a signal that ends the process (see
 /// removal_on_signal.h). The temporary file's name is hidden, random (it
 /// cannot be guessed, so files planted in the directory cannot block a
-/// write) and never ends in the target's extension. Not copyable.
+/// write) and never ends in the target's extension. A file that replaces
+/// another keeps that file's permission bits (rwx of owner, group and
+/// others) and, where the process may set them, its owner and group; a new
+/// file gets 0666 less the umask. Not copyable.
 class CAtomicFileWriter {
  public:
   CAtomicFileWriter() = default;

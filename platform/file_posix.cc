@@ -71,6 +71,18 @@ std::string RandomName() {
   return name;
 }
 
+/// Gives a new file the owner, group and permission bits of the file it
+/// replaces, as far as the process may: an owner it may not give keeps the
+/// group alone, if even that. Permission bits last, as a change of owner
+/// clears some.
+void TakeOwnerAndMode(int descriptor, const struct stat& old) {
+  if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // The process's own user and group stay.
+  }
+  ::fchmod(descriptor, old.st_mode & 0777);
+}
+
 }  // namespace
 
 CInputFile::~CInputFile() {
@@ -148,6 +160,8 @@ bool CAtomicFileWriter::Create(std::u16string_view path) {
   // At most 100 bytes of the target's name, so that the temporary name fits
   // the file system's name limit (255 bytes) even for the longest target name.
   const std::string base = std::string(basename(copy.data())).substr(0, 100);
+  struct stat old {};
+  const bool replacing = ::lstat(TargetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // A hidden name with a suffix of its own, so that an interrupted write never
   // leaves a file that looks like the target. No signal comes between its
   // creation and its registration for removal.
@@ -155,11 +169,15 @@ bool CAtomicFileWriter::Create(std::u16string_view path) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = directory + "/." + base + "." + RandomName() + ".tmp";
     const int descriptor =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+               replacing ? 0600 : 0666);
     if (descriptor >= 0) {
       Descriptor = descriptor;
       TemporaryPath = candidate;
       Registration = RemoveOnSignal(candidate);
+      if (replacing) {
+        TakeOwnerAndMode(descriptor, old);
+      }
       return true;
     }
     if (errno != EEXIST) {

@@ -313,6 +313,47 @@ TEST_F(FileTest, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
   EXPECT_EQ(Listing(), Names{"model.dat"});
 }
 
+TEST_F(FileTest, AReplacedFileKeepsItsModeAndOwner) {
+  for (const mode_t mode : {0600, 0640, 0444, 0755, 0000}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(At("model.dat"), {7});
+    ASSERT_EQ(::chmod(At("model.dat").c_str(), mode), 0);
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Create(Path("model.dat")));
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Commit());
+    struct stat info {};
+    ASSERT_EQ(::stat(At("model.dat").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes(At("model.dat")), (Bytes{'n', 'e', 'w'}));
+  }
+  // A new file: 0666 less the umask, as any file the process creates.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  {
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Create(Path("fresh.dat")));
+    ASSERT_TRUE(writer.Commit());
+  }
+  struct stat fresh {};
+  ASSERT_EQ(::stat(At("fresh.dat").c_str(), &fresh), 0);
+  EXPECT_EQ(fresh.st_mode & 07777, 0666 & ~mask);
+
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "not running as root: the owner of a file cannot be given away";
+  }
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(At("model.dat").c_str(), kNobody, kNobody), 0);
+  CAtomicFileWriter writer;
+  ASSERT_TRUE(writer.Create(Path("model.dat")));
+  ASSERT_TRUE(writer.Commit());
+  struct stat info {};
+  ASSERT_EQ(::stat(At("model.dat").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0000u);
+}
+
 TEST_F(FileTest, AnUnwritableDirectoryCannotTakeTheTemporaryFile) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "running as root: directory permissions do not stop root from writing "
