@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,10 @@ enum class StatFileRead {
 /// distinct keys present (repeated keys are folded together as the entries grow), never with an
 /// entry count nor with the number of entries.
 StatFileRead ReadStatisticsFile(std::u16string_view path, StatisticsFileContent& content);
+
+/// The same as ReadStatisticsFile for a file's bytes already in memory: the
+/// same content and result, except that memory never fails to be read.
+StatFileRead DecodeStatisticsFile(std::span<const uint8_t> bytes, StatisticsFileContent& content);
 
 /// Empties the model's tables, then reads the file at `path` into them (see
 /// ReadStatisticsFile) and sets the model's Language and CharsetId from its
