@@ -1,8 +1,10 @@
 #include "app/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -64,31 +66,23 @@ bool IsControl(char16_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+/// The characters shown as a backslash and a letter: the backslash itself,
+/// line feed, tab and carriage return.
+constexpr std::pair<char16_t, char16_t> kNamedEscapes[] = {
+    {u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}};
+
 std::u16string EscapeControls(std::u16string_view text) {
   constexpr char16_t kHex[] = u"0123456789abcdef";
   std::u16string out;
   for (const char16_t c : text) {
-    switch (c) {
-      case u'\\':
-        out += u"\\\\";
-        break;
-      case u'\n':
-        out += u"\\n";
-        break;
-      case u'\t':
-        out += u"\\t";
-        break;
-      case u'\r':
-        out += u"\\r";
-        break;
-      default:
-        if (IsControl(c)) {
-          out += u"\\x";
-          out.push_back(kHex[(c >> 4) & 0xF]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(c);
-        }
+    const auto named = std::find_if(std::begin(kNamedEscapes), std::end(kNamedEscapes),
+                                    [c](const auto& escape) { return escape.first == c; });
+    if (named != std::end(kNamedEscapes)) {
+      out += {u'\\', named->second};
+    } else if (IsControl(c)) {
+      out += {u'\\', u'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+    } else {
+      out.push_back(c);
     }
   }
   return out;
