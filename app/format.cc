@@ -1,8 +1,10 @@
 #include "app/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,6 +60,34 @@ void AppendPadded(std::u16string& out, const std::u16string& text, const Convers
   }
 }
 
+/// A byte that is not UTF-8 (carried as U+DC00 + byte, see native_string.h)
+/// is written back as itself, which no UTF-8 terminal takes for a control.
+bool IsControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+/// The characters shown as a backslash and a letter: the backslash itself,
+/// line feed, tab and carriage return.
+constexpr std::pair<char16_t, char16_t> kNamedEscapes[] = {
+    {u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}};
+
+std::u16string EscapeControls(std::u16string_view text) {
+  constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string out;
+  for (const char16_t c : text) {
+    const auto named = std::find_if(std::begin(kNamedEscapes), std::end(kNamedEscapes),
+                                    [c](const auto& escape) { return escape.first == c; });
+    if (named != std::end(kNamedEscapes)) {
+      out += {u'\\', named->second};
+    } else if (IsControl(c)) {
+      out += {u'\\', u'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 /// A number through the C library's formatting, which never depends on the
 /// locale here: the program does not change it from "C".
 template <typename Number>
@@ -87,7 +117,11 @@ const FormatArg& Take(const FormatArg*& next, const FormatArg* end, FormatArg::K
 
 }  // namespace
 
-std::u16string Format(std::u16string_view format, std::initializer_list<FormatArg> args) {
+std::u16string Format(std::u16string_view format, std::initializer_list<FormatArg> args,
+                      Controls controls) {
+  const auto shown = [controls](std::u16string text) {
+    return controls == Controls::Escaped ? EscapeControls(text) : text;
+  };
   std::u16string out;
   const FormatArg* next = args.begin();
   for (size_t i = 0; i < format.size();) {
@@ -106,7 +140,7 @@ std::u16string Format(std::u16string_view format, std::initializer_list<FormatAr
         if (conversion.HasPrecision) {
           text = text.substr(0, conversion.Precision);
         }
-        AppendPadded(out, std::u16string(text), conversion);
+        AppendPadded(out, shown(std::u16string(text)), conversion);
         break;
       }
       case u'S': {
@@ -118,7 +152,7 @@ std::u16string Format(std::u16string_view format, std::initializer_list<FormatAr
           }
           text.push_back(static_cast<char16_t>(byte));
         }
-        AppendPadded(out, text, conversion);
+        AppendPadded(out, shown(text), conversion);
         break;
       }
       case u'd':

@@ -8,6 +8,15 @@
 // nothing to a string), "%.4S" shows at most four bytes, "%8.4f" a number with
 // four decimals in at least 8 characters. Numbers are formatted as in the C
 // locale, whatever the user's locale.
+//
+// Shown safely (Controls::Escaped), the text of %s and %S conversions stays
+// on one line and is free of terminal escapes: a backslash is doubled, a line
+// feed, tab and carriage return become \n, \t and \r, and every other control
+// character (U+0000-U+001F, U+007F, U+0080-U+009F) becomes \x and two
+// lower-case hex digits of its code. A byte that is not UTF-8 stays as it
+// is: it is written back as itself, and no UTF-8 terminal takes it for a
+// control. Precision counts the characters before this, width after it. The
+// format's own text is never changed.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +42,9 @@ class FormatArg {
   double Real = 0;
 };
 
+enum class Controls { Kept, Escaped };
+
 /// `format` with its conversions replaced by `args`, in order. A conversion
 /// without an argument of its kind is a programming error: std::logic_error.
-std::u16string Format(std::u16string_view format, std::initializer_list<FormatArg> args);
+std::u16string Format(std::u16string_view format, std::initializer_list<FormatArg> args,
+                      Controls controls = Controls::Kept);

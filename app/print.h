@@ -7,5 +7,7 @@
 #include "app/format.h"
 
 /// Formats and writes one message to standard output; nothing goes to
-/// standard error.
+/// standard error. Control characters of paths and tags are shown escaped
+/// (see format.h), so that a name can neither break a report line nor send
+/// terminal escapes.
 void Print(std::u16string_view format, std::initializer_list<FormatArg> args = {});

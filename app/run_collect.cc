@@ -13,11 +13,14 @@
 
 namespace {
 
-constexpr size_t kMaxIgnoreBytes = 256;
+/// The tag's bytes as they appear in a file name: at most four, up to a NUL.
+std::span<const uint8_t> ShownBytes(const LanguageTag& tag) {
+  const auto end = std::find(tag.Bytes.begin(), tag.Bytes.end(), 0);
+  return {tag.Bytes.data(), static_cast<size_t>(end - tag.Bytes.begin())};
+}
 
-/// A NUL-terminated ignore set: the bytes 0x01 to 0x20 by default, or the
-/// first 256 bytes of the ignore file when it opens (its bytes replace the
-/// default as a whole, up to a NUL among them).
+}  // namespace
+
 std::array<uint8_t, kMaxIgnoreBytes + 1> LoadIgnoreSet(std::u16string_view ignorePath) {
   std::array<uint8_t, kMaxIgnoreBytes + 1> set{};
   for (uint8_t byte = 1; byte <= 0x20; ++byte) {
@@ -36,13 +39,9 @@ std::array<uint8_t, kMaxIgnoreBytes + 1> LoadIgnoreSet(std::u16string_view ignor
   return set;
 }
 
-/// The tag's bytes as they appear in a file name: at most four, up to a NUL.
-std::span<const uint8_t> ShownBytes(const LanguageTag& tag) {
-  const auto end = std::find(tag.Bytes.begin(), tag.Bytes.end(), 0);
-  return {tag.Bytes.data(), static_cast<size_t>(end - tag.Bytes.begin())};
+std::u16string StatisticsFileName(std::u16string_view charsetName, const LanguageTag& language) {
+  return Format(u"%s.%.4S.dat", {charsetName, ShownBytes(language)});
 }
-
-}  // namespace
 
 int RunCollect(std::u16string_view inputPath, std::u16string_view ignorePath,
                double thresholdFraction, LanguageTag language, int32_t charsetId) {
@@ -65,7 +64,7 @@ int RunCollect(std::u16string_view inputPath, std::u16string_view ignorePath,
     Print(u"Character set \"%d\" is unknown.\n", {charsetId});
     return -1;
   }
-  const std::u16string fileName = Format(u"%s.%.4S.dat", {charsetName, tagBytes});
+  const std::u16string fileName = StatisticsFileName(charsetName, language);
   if (!SaveStatistics(model, fileName, language, charsetId)) {
     Print(u"Error writing statistics file \"%s\"; any previous file of that name is unchanged.\n",
           {fileName});

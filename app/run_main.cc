@@ -1,5 +1,7 @@
 #include "app/run_main.h"
 
+#include <new>
+
 #include "app/options.h"
 #include "app/print.h"
 #include "app/run_batch.h"
@@ -10,7 +12,9 @@
 #include "app/usage.h"
 #include "platform/console.h"
 
-int RunMain(std::span<const std::u16string> arguments) {
+namespace {
+
+int RunCommand(std::span<const std::u16string> arguments) {
   Options options;
   platform::SetConsoleInputToUtf16();
   if (arguments.size() < 2) {
@@ -31,23 +35,40 @@ int RunMain(std::span<const std::u16string> arguments) {
   }
   settings.ModelFolders = options.ModelFolders;
   const Ranking ranking = options.Robust ? Ranking::Robust : Ranking::Plain;
-  switch (options.Mode) {
-    case RunMode::Collect:
-      return RunCollect(options.InputPath, options.IgnorePath, options.ThresholdFraction,
-                        options.Language, options.CharsetId);
-    case RunMode::Detect:
-      return RunDetect(options.InputPath, options.Weights, ranking, settings);
-    case RunMode::Batch:
-      return RunBatch(options.BatchListPath,
-                      options.BatchSeparator == u'\n' ? BatchForm::Lines : BatchForm::Nul,
-                      options.Weights, ranking, settings);
-    case RunMode::Version:
-      return RunVersion();
-    case RunMode::List:
-      return RunList(options.ModelFolders);
-    case RunMode::None:
-      break;
+  // A text too large for memory ends the command, which has freed all it
+  // held by then; a collect has written nothing, so an old file stays.
+  try {
+    switch (options.Mode) {
+      case RunMode::Collect:
+        return RunCollect(options.InputPath, options.IgnorePath, options.ThresholdFraction,
+                          options.Language, options.CharsetId);
+      case RunMode::Detect:
+        return RunDetect(options.InputPath, options.Weights, ranking, settings);
+      case RunMode::Batch:
+        return RunBatch(options.BatchListPath,
+                        options.BatchSeparator == u'\n' ? BatchForm::Lines : BatchForm::Nul,
+                        options.Weights, ranking, settings);
+      case RunMode::Version:
+        return RunVersion();
+      case RunMode::List:
+        return RunList(options.ModelFolders);
+      case RunMode::None:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    const std::u16string& what =
+        options.Mode == RunMode::Batch ? options.BatchListPath : options.InputPath;
+    Print(u"Not enough memory to process \"%s\".\n", {what});
+    return -1;
   }
   PrintUsage();
   return 0;
+}
+
+}  // namespace
+
+int RunMain(std::span<const std::u16string> arguments) {
+  const int status = RunCommand(arguments);
+  // Output that could not be written is a failure however the command went.
+  return platform::StandardOutputFailed() ? -1 : status;
 }

@@ -6,5 +6,7 @@
 
 /// Reads every option, then runs the collect or the detect command, or prints
 /// the usage text. `arguments[0]` is the program's name and is not examined.
-/// Returns the exit status: 0, or -1 (a refused charset, or a failed command).
+/// Returns the exit status: 0, or -1 (a refused charset, a failed command, a
+/// text too large for the memory there is, or standard output that could not
+/// be written).
 int RunMain(std::span<const std::u16string> arguments);

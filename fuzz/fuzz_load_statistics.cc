@@ -1,6 +1,8 @@
 // Fuzz target: LoadStatistics on arbitrary file bytes. The bytes are written
-// to a file, since the reader takes a path; the reader must neither crash nor
-// allocate by any count in the file, and may keep only sequence keys.
+// to a scratch file, since the loader takes a path, and the file is removed
+// after each run; the reader must neither crash nor allocate by any count in
+// the file, and may keep only sequence keys. (fuzz_detect_scoring covers the
+// reader a detect uses, from memory.)
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CStatistics model;
   const bool loaded = LoadStatistics(model, platform::FromNativeString(path));
-  const bool hasMagic = size >= 4 && data[0] == 'S' && data[1] == 'T' && data[2] == 'A' &&
-                        data[3] == 'T';
+  std::remove(path.c_str());  // nothing stays behind once the fuzzer stops
+  const bool hasMagic =
+      size >= 4 && data[0] == 'S' && data[1] == 'T' && data[2] == 'A' && data[3] == 'T';
   if (loaded != hasMagic) {
     std::abort();  // a readable regular file loads exactly when it has the magic
   }

@@ -46,8 +46,13 @@ class CInputFile {
 /// the new one is complete: the content goes to a temporary file in the same
 /// directory, which Commit renames over the target. A writer destroyed
 /// without a successful Commit removes its temporary file and leaves the
-/// target untouched. The temporary file's name never ends in the target's
-/// extension. Not copyable.
+/// target untouched, and so does a signal that ends the process (see
+/// removal_on_signal.h). The temporary file's name is hidden, random (it
+/// cannot be guessed, so files planted in the directory cannot block a
+/// write) and never ends in the target's extension. A file that replaces
+/// another keeps that file's permission bits (rwx of owner, group and
+/// others) and, where the process may set them, its owner and group; a new
+/// file gets 0666 less the umask. Not copyable.
 class CAtomicFileWriter {
  public:
   CAtomicFileWriter() = default;
@@ -71,6 +76,7 @@ class CAtomicFileWriter {
 
   int Descriptor = -1;
   bool Failed = false;
+  int Registration = -1;  // of the temporary file, for removal on a signal
   std::string TargetPath;
   std::string TemporaryPath;
 };

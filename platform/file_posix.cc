@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <libgen.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/native_string.h"
+#include "platform/removal_on_signal.h"
 
 namespace platform {
 namespace {
@@ -35,9 +40,54 @@ bool WriteAll(int descriptor, const unsigned char* data, size_t size) {
   return true;
 }
 
+/// 16 random characters of [a-z2-7] (80 bits) from the kernel's generator;
+/// should it fail, a mix of the time, the process and a counter, which at
+/// least never repeats within the process.
+std::string RandomName() {
+  uint8_t bytes[10];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30 ^
+                   static_cast<uint64_t>(::getpid()) << 44 ^ counter++;
+    for (uint8_t& byte : bytes) {
+      mix = (mix ^ (mix >> 31)) * 0x9E3779B97F4A7C15u;  // splitmix64 steps
+      byte = static_cast<uint8_t>(mix >> 56);
+    }
+  }
+  constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
+  std::string name;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const uint8_t byte : bytes) {
+    bits = bits << 8 | byte;
+    count += 8;
+    while (count >= 5) {
+      count -= 5;
+      name.push_back(kAlphabet[(bits >> count) & 31]);
+    }
+  }
+  return name;
+}
+
+/// Gives a new file the owner, group and permission bits of the file it
+/// replaces, as far as the process may: an owner it may not give keeps the
+/// group alone, if even that. Permission bits last, as a change of owner
+/// clears some.
+void TakeOwnerAndMode(int descriptor, const struct stat& old) {
+  if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // The process's own user and group stay.
+  }
+  ::fchmod(descriptor, old.st_mode & 0777);
+}
+
 }  // namespace
 
-CInputFile::~CInputFile() { Close(); }
+CInputFile::~CInputFile() {
+  Close();
+}
 
 bool CInputFile::Open(std::u16string_view path, Links links) {
   Close();
@@ -96,7 +146,9 @@ void CInputFile::Close() {
   }
 }
 
-CAtomicFileWriter::~CAtomicFileWriter() { Discard(); }
+CAtomicFileWriter::~CAtomicFileWriter() {
+  Discard();
+}
 
 bool CAtomicFileWriter::Create(std::u16string_view path) {
   Discard();
@@ -108,16 +160,24 @@ bool CAtomicFileWriter::Create(std::u16string_view path) {
   // At most 100 bytes of the target's name, so that the temporary name fits
   // the file system's name limit (255 bytes) even for the longest target name.
   const std::string base = std::string(basename(copy.data())).substr(0, 100);
+  struct stat old {};
+  const bool replacing = ::lstat(TargetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // A hidden name with a suffix of its own, so that an interrupted write never
-  // leaves a file that looks like the target.
+  // leaves a file that looks like the target. No signal comes between its
+  // creation and its registration for removal.
+  const CSignalsHeldBack held;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = directory + "/." + base + "." + std::to_string(::getpid()) +
-                                  "-" + std::to_string(attempt) + ".tmp";
+    const std::string candidate = directory + "/." + base + "." + RandomName() + ".tmp";
     const int descriptor =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+               replacing ? 0600 : 0666);
     if (descriptor >= 0) {
       Descriptor = descriptor;
       TemporaryPath = candidate;
+      Registration = RemoveOnSignal(candidate);
+      if (replacing) {
+        TakeOwnerAndMode(descriptor, old);
+      }
       return true;
     }
     if (errno != EEXIST) {
@@ -146,8 +206,11 @@ bool CAtomicFileWriter::Commit() {
   Descriptor = -1;
   if (ok && ::rename(TemporaryPath.c_str(), TargetPath.c_str()) == 0) {
     TemporaryPath.clear();
+    KeepOnSignal(Registration);
+    Registration = -1;
     // Make the rename itself durable; the new content is already in place.
-    const int directory = ::open(DirectoryOf(TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory =
+        ::open(DirectoryOf(TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
       ::fsync(directory);
       ::close(directory);
@@ -167,6 +230,8 @@ void CAtomicFileWriter::Discard() {
     ::unlink(TemporaryPath.c_str());
     TemporaryPath.clear();
   }
+  KeepOnSignal(Registration);
+  Registration = -1;
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@ using FileScorer = std::function<double(const StatisticsFileContent&)>;
 /// Reads each statistics file of `paths` and scores it with `scorer` (when
 /// set). The files are independent, so they are spread over the machine's
 /// processors; the results are in the order of `paths` and the same as one
-/// after another.
+/// after another. A file whose entries, or whose scoring, need more memory
+/// than is left is reported TooLarge and the others go on.
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
                                             const FileScorer& scorer);

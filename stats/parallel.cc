@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,8 +22,12 @@ void ForEachInParallel(size_t count, const std::function<void(size_t)>& work) {
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
   std::vector<std::jthread> helpers;
-  for (unsigned t = 1; t < threads && t < count; ++t) {
-    helpers.emplace_back(worker);
+  try {
+    for (unsigned t = 1; t < threads && t < count; ++t) {
+      helpers.emplace_back(worker);
+    }
+  } catch (const std::system_error&) {
+    // No room for another thread: the threads there are do the work.
   }
   worker();
 }  // joins the helpers

@@ -1,6 +1,7 @@
 #include "stats/stat_file.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/file.h"
 #include "stats/key_index.h"
@@ -52,6 +53,27 @@ class CChunkReader {
   bool ReadFailed = false;
 };
 
+/// The same for bytes already in memory, which never fail to read.
+class CMemoryReader {
+ public:
+  explicit CMemoryReader(std::span<const uint8_t> bytes) : Rest(bytes) {}
+
+  bool Take(uint8_t* out, size_t size) {
+    if (size > Rest.size()) {
+      Rest = {};
+      return false;
+    }
+    std::copy_n(Rest.data(), size, out);
+    Rest = Rest.subspan(size);
+    return true;
+  }
+
+  bool Failed() const { return false; }
+
+ private:
+  std::span<const uint8_t> Rest;
+};
+
 /// Folds the entries of one key into the key's first entry, which takes the
 /// value of its last, keeping the order of first entries.
 void FoldRepeatedKeys(std::vector<SequenceFrequency>& table) {
@@ -86,7 +108,8 @@ void Append(std::vector<SequenceFrequency>& table, SequenceFrequency entry) {
 }
 
 /// Parses the blocks after the header into `tables`, in file order.
-void ParseBlocks(CChunkReader& reader, SequenceTables& tables) {
+template <typename Reader>
+void ParseBlocks(Reader& reader, SequenceTables& tables) {
   for (int n = 0; n < kTableCount; ++n) {
     uint8_t header[kStatBlockHeaderSize];
     if (!reader.Take(header, sizeof header) || DecodeUint32(header) != kStatBlockMagic) {
@@ -104,6 +127,24 @@ void ParseBlocks(CChunkReader& reader, SequenceTables& tables) {
       }
     }
   }
+}
+
+/// Takes the header's language and charset (a short file's missing bytes
+/// count as zero, as `header` starts zeroed), then the blocks after it.
+template <typename Reader>
+StatFileRead ParseStatistics(const uint8_t (&header)[kStatFileHeaderSize], Reader& body,
+                             StatisticsFileContent& content) {
+  if (DecodeUint32(header) != kStatFileMagic) {
+    return StatFileRead::NotLoadable;
+  }
+  std::copy_n(header + 4, 4, content.Language.Bytes.begin());
+  content.CharsetId = static_cast<int32_t>(DecodeUint32(header + 8));
+  ParseBlocks(body, content.Tables);
+  if (body.Failed()) {
+    content.Tables = {};
+    return StatFileRead::BodyUnreadable;
+  }
+  return StatFileRead::Loaded;
 }
 
 }  // namespace
@@ -151,19 +192,17 @@ StatFileRead ReadStatisticsFile(std::u16string_view path, StatisticsFileContent&
   if (!file.Read(header, sizeof header, got)) {
     std::fill(std::begin(header), std::end(header), 0);
   }
-  if (DecodeUint32(header) != kStatFileMagic) {
-    return StatFileRead::NotLoadable;
-  }
-  std::copy_n(header + 4, 4, content.Language.Bytes.begin());
-  content.CharsetId = static_cast<int32_t>(DecodeUint32(header + 8));
+  CChunkReader body(file);
+  return ParseStatistics(header, body, content);
+}
 
-  CChunkReader reader(file);
-  ParseBlocks(reader, content.Tables);
-  if (reader.Failed()) {
-    content.Tables = {};
-    return StatFileRead::BodyUnreadable;
-  }
-  return StatFileRead::Loaded;
+StatFileRead DecodeStatisticsFile(std::span<const uint8_t> bytes, StatisticsFileContent& content) {
+  content = {};
+  uint8_t header[kStatFileHeaderSize] = {};
+  const size_t headerSize = std::min(bytes.size(), kStatFileHeaderSize);
+  std::copy_n(bytes.data(), headerSize, header);
+  CMemoryReader body(bytes.subspan(headerSize));
+  return ParseStatistics(header, body, content);
 }
 
 bool LoadStatistics(CStatistics& model, std::u16string_view path) {

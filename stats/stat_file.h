@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,7 @@ enum class StatFileRead {
   Loaded,          ///< header and body read
   NotLoadable,     ///< the file cannot be opened, or its header lacks "STAT"
   BodyUnreadable,  ///< the header was read, then a read failed: no entries
+  TooLarge,        ///< there is not enough memory to hold its entries
 };
 
 /// Reads the statistics file at `path` into `content`. The reader is tolerant: header bytes a short
@@ -60,6 +62,10 @@ enum class StatFileRead {
 /// distinct keys present (repeated keys are folded together as the entries grow), never with an
 /// entry count nor with the number of entries.
 StatFileRead ReadStatisticsFile(std::u16string_view path, StatisticsFileContent& content);
+
+/// The same as ReadStatisticsFile for a file's bytes already in memory: the
+/// same content and result, except that memory never fails to be read.
+StatFileRead DecodeStatisticsFile(std::span<const uint8_t> bytes, StatisticsFileContent& content);
 
 /// Empties the model's tables, then reads the file at `path` into them (see
 /// ReadStatisticsFile) and sets the model's Language and CharsetId from its

@@ -175,6 +175,40 @@ TEST(FormatTest, MixesConversionsInOrder) {
             u"w|A/BC|-7|0.2|%");
 }
 
+// Shown safely, a name stays on one line and sends no terminal escape; an
+// ordinary name is unchanged, and the escapes never collide with a name's
+// own backslashes.
+TEST(FormatTest, EscapesControlCharactersOfArgumentsWhenAsked) {
+  const std::vector<WideCase> wide = {
+      {u"%s", u"ISO-8859-1.DEU.dat", u"ISO-8859-1.DEU.dat"},
+      {u"%s", u"t\u00E9st \u20AC.txt", u"t\u00E9st \u20AC.txt"},
+      {u"%s", u"\xDCE9", u"\xDCE9"},  // a byte that is not UTF-8, above the C1 range
+      {u"%s", u"a\nDetected: b\r\tc", u"a\\nDetected: b\\r\\tc"},
+      {u"%s", u"\x1B[2J\x7F\x01", u"\\x1b[2J\\x7f\\x01"},
+      {u"%s", u"\u0085\u009B\u00A0", u"\\x85\\x9b\u00A0"},    // C1, then no-break space
+      {u"%s", u"\xDC9B\xDC80\xDCA0", u"\xDC9B\xDC80\xDCA0"},  // bytes that are not UTF-8 stay
+      {u"%s", u"a\\n", u"a\\\\n"},                            // a backslash is doubled
+      {u"[%6s]", u"\n", u"[    \\n]"},                        // the width counts the escape
+      {u"[%.2s]", u"a\nb", u"[a\\n]"},                        // the precision counts the characters
+      {u"Using %s\n", u"x", u"Using x\n"},                    // the format's own text stays
+  };
+  for (const WideCase& c : wide) {
+    EXPECT_EQ(Format(c.Format, {c.Argument}, Controls::Escaped), c.Expected) << Narrow(c.Argument);
+  }
+  const std::vector<BytesCase> tags = {
+      {u"(%.4S)", {0x1B, '[', '3', '1'}, u"(\\x1b[31)"},
+      {u"(%.4S)", {'D', '\n', 0x9B, 0}, u"(D\\n\\x9b)"},
+      {u"(%.4S)", {'D', 0xE9, 'U', 'T'}, u"(D\u00E9UT)"},
+  };
+  for (const BytesCase& c : tags) {
+    EXPECT_EQ(Format(c.Format, {Bytes(c.Argument)}, Controls::Escaped), c.Expected)
+        << Narrow(c.Expected);
+  }
+  // Unless asked, arguments are taken as they are (file names are built so).
+  const std::array<uint8_t, 4> tag = {0x1B, 'X', 0, 0};
+  EXPECT_EQ(Format(u"%s.%.4S.dat", {std::u16string_view(u"a\n"), Bytes(tag)}), u"a\n.\x1BX.dat");
+}
+
 TEST(FormatTest, RejectsConversionsWithoutTheirArgument) {
   EXPECT_THROW(Format(u"%s", {}), std::logic_error);
   EXPECT_THROW(Format(u"%d %d", {int32_t{1}}), std::logic_error);

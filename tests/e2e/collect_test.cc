@@ -357,3 +357,31 @@ TEST_F(CE2eTest, CollectLeavesNoTemporaryFileBehind) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(CE2eTest, CollectKeepsTheModeAndOwnerOfTheFileItReplaces) {
+  WriteFile("a.txt", kSample);
+  const std::string name = "ISO-8859-15.ENG.dat";
+  WriteFile(name, "old");
+  ASSERT_EQ(::chmod(PathOf(name).c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(PathOf(name).c_str(), kNobody, kNobody), 0);
+  }
+  const ProgramResult result = Run({"/collect", "a.txt"});
+  EXPECT_EQ(result.Out, Building("a.txt"));
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_TRUE(IsStatFile(ReadFile(name), "ENG\0"s, 14, kSampleModel));
+  struct stat info {};
+  ASSERT_EQ(::stat(PathOf(name).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (root) {  // only root may give a file away
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -314,9 +314,30 @@ TEST_F(DetectTest, ShowsNamesAndTagsOfEveryKind) {
             "Detected:                 (ABCD) with 100.0000%\n"
             "Detected:          KOI8-R (R\xC3\xA9) with  50.0000%\n"
             "Detected:                 (neg) with  25.0000%\n"
-            "Detected:        utf-32be (\x01x) with  12.5000%\n"
+            "Detected:        utf-32be (\\x01x) with  12.5000%\n"
             "Detected:      ISO-8859-1 () with   0.0000%\n");
   EXPECT_EQ(result.ExitCode, 0);
+}
+
+TEST_F(DetectTest, NamesAndTagsCannotForgeReportLinesNorSendTerminalEscapes) {
+  WriteFile("text.txt", kText);
+  // Byte order of the names: ESC (0x1B) before 'a'.
+  WriteFile("a\nDetected:         UTF-8 (XXX) with 100.0000%\nb.dat",
+            StatFile("\x1B]0;", 0, {{{{Key('a'), 0.5}}, {}, {}}}));
+  WriteFile("\x1B[31mred\\.dat", StatFile("R\x9B\x7F", 50, {{{{Key('a'), 0.25}}, {}, {}}}));
+  const ProgramResult result = Detect({"/detect", "text.txt"});
+  EXPECT_EQ(result.Out,
+            "Found 2 dat files...\n"
+            "Using ./\\x1b[31mred\\\\.dat...\n"
+            "Using ./a\\nDetected:         UTF-8 (XXX) with 100.0000%\\nb.dat...\n"
+            "Detected:      ISO-8859-1 (\\x1b]0;) with 100.0000%\n"
+            "Detected:          KOI8-R (R\\x9b\\x7f) with  50.0000%\n");
+  EXPECT_EQ(result.ExitCode, 0);
+
+  const ProgramResult missing = Detect({"/detect", "x\x1B[2J\ty"});
+  EXPECT_EQ(missing.Out, "File \"x\\x1b[2J\\ty\" not found.\n");
+  const ProgramResult collect = Run({"/collect", "t\r\x1B[Ax.txt"});
+  EXPECT_EQ(collect.Out, Building("t\\r\\x1b[Ax.txt") + kReadError);
 }
 
 TEST_F(DetectTest, OrdersEqualScoresByCharsetIdThenListOrder) {

@@ -54,7 +54,8 @@ TEST_F(EncodingTest, PrintsTheSameBytesUnderEveryLocale) {
       "Using ./\xFF.dat...\n"
       "Detected:      ISO-8859-1 (D\xC3\xA9U) with 100.0000%\n"
       "Detected:          KOI8-R (\xC3\x89T\xC3\x89) with  50.0000%\n"
-      "Detected:    Windows-1252 (\xC3\xBF\xC2\x80) with  25.0000%\n";
+      // The tag byte 0x80 shows as U+0080, a C1 control: escaped.
+      "Detected:    Windows-1252 (\xC3\xBF\\x80) with  25.0000%\n";
   const std::vector<LocaleCase> cases = {
       {"usage", {}, "", 0, {}},
       {"collect, a UTF-8 name",

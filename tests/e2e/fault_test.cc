@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <random>
 #include <regex>
@@ -87,7 +88,7 @@ uint32_t Get32(std::string_view bytes, size_t offset) {
 
 /// Whether `name` is the hidden temporary file of a write of kName.
 bool IsTemporaryName(const std::string& name) {
-  static const std::regex pattern(R"(\.ISO-8859-15\.ENG\.dat\.[0-9]+-[0-9]+\.tmp)");
+  static const std::regex pattern(R"(\.ISO-8859-15\.ENG\.dat\.[a-z2-7]{16}\.tmp)");
   return std::regex_match(name, pattern);
 }
 
@@ -207,23 +208,13 @@ TEST_F(WriteFaultTest, ACollectKilledInTheMiddleOfTheWriteLeavesThePreviousFileW
   EXPECT_EQ(result.Signal, SIGXFSZ);
   EXPECT_EQ(result.Out, Building("big.txt"));
 
-  // Its hidden temporary file may stay (nothing runs after the kill), cut at
-  // the limit; it does not end in ".dat", so no search ever lists it.
-  std::vector<std::string> leftovers;
-  for (const auto& [name, content] : Snapshot()) {
-    if (!before.contains(name)) {
-      leftovers.push_back(name);
-      EXPECT_TRUE(IsTemporaryName(name)) << name;
-      EXPECT_LE(content.size(), kLimit);
-    }
-  }
-  EXPECT_LE(leftovers.size(), 1u);
-  EXPECT_EQ(ReadFile(kName), old);
+  // The signal took its hidden temporary file with it.
+  EXPECT_EQ(Snapshot(), before) << Describe(Snapshot());
   const ProgramResult listed = RunProgram(Prepared({"/detect", "big.txt"}));
   EXPECT_EQ(listed.Out, "Found 1 dat files...\nUsing ./" + kName + "...\n" +
                             DetectedLine("ISO-8859-15", "OLD", 100));
   EXPECT_EQ(listed.ExitCode, 0);
-  EXPECT_EQ(ExpectWholeFileAndRemoveLeftovers(before, {old}), static_cast<int>(leftovers.size()));
+  EXPECT_EQ(ExpectWholeFileAndRemoveLeftovers(before, {old}), 0);
 }
 
 TEST_F(WriteFaultTest, ACollectKilledBeforeItWritesChangesNothing) {
@@ -246,8 +237,8 @@ TEST_F(WriteFaultTest, ACollectKilledBeforeItWritesChangesNothing) {
 class COpenGate {
  public:
   COpenGate(const std::string& directory, std::set<std::string> passing, size_t count,
-            std::chrono::seconds patience)
-      : Passing(std::move(passing)), Count(count), Patience(patience) {
+            std::chrono::seconds patience, std::function<void(pid_t)> onHold = {})
+      : Passing(std::move(passing)), Count(count), Patience(patience), OnHold(std::move(onHold)) {
     Events = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
     if (Events < 0) {
       Error = std::string("fanotify_init: ") + std::strerror(errno);
@@ -317,7 +308,8 @@ class COpenGate {
         if (::readlink(link.c_str(), target, sizeof target - 1) < 0) {
           target[0] = '\0';  // held like any other file
         }
-        if (Passing.contains(fs::path(target).filename().string())) {
+        // The test's own opens (it reads the directory's files) always pass.
+        if (event->pid == ::getpid() || Passing.contains(fs::path(target).filename().string())) {
           Answer(event->fd);
           continue;
         }
@@ -325,6 +317,9 @@ class COpenGate {
           firstHeld = std::chrono::steady_clock::now();
         }
         held.push_back(event->fd);
+        if (OnHold) {
+          OnHold(event->pid);
+        }
         Most = std::max(Most.load(), held.size());
         if (held.size() == Count) {
           release();
@@ -345,6 +340,7 @@ class COpenGate {
   std::set<std::string> Passing;
   size_t Count;
   std::chrono::seconds Patience;
+  std::function<void(pid_t)> OnHold;  // called with the opener of each open held
   int Events = -1;
   int Stop[2] = {-1, -1};
   std::string Error;
@@ -397,6 +393,35 @@ TEST_F(WriteFaultTest, TwoCollectsRacingOnOneNameLeaveOneWholeFile) {
                               DetectedLine("ISO-8859-15", "ENG", 100));
     EXPECT_EQ(listed.ExitCode, 0);
     fs::remove(PathOf(kName));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(WriteFaultTest, ASignalInTheMiddleOfTheWriteTakesTheTemporaryFileWithIt) {
+  WriteFile("big.txt", RandomText(200'000, 7));
+  WriteFile(kName, kOldFile);
+  const FileTree before = Snapshot();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    // The temporary file exists once its open waits at the gate; the signal
+    // comes right then.
+    const COpenGate gate(Dir, {"big.txt"}, 1, std::chrono::seconds(20),
+                         [signal](pid_t writer) { ::kill(writer, signal); });
+    if (!gate.Problem().empty()) {
+      GTEST_SKIP() << "cannot hold the writer's open here (" << gate.Problem()
+                   << "); the platform tests raise the signals in a writer";
+    }
+    const ProgramResult result = RunProgram(Collect("big.txt"));
+    EXPECT_EQ(gate.MostHeld(), 1u) << "the write never began";
+    EXPECT_EQ(result.Signal, signal);
+    EXPECT_EQ(result.Out, Building("big.txt"));
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(Snapshot(), before) << Describe(Snapshot());
   }
 }
 

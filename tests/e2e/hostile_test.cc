@@ -395,6 +395,74 @@ TEST_F(HostileTest, ASparseFileOfZeroEntriesIsReadInBoundedMemory) {
   EXPECT_EQ(result.ExitCode, 0);
 }
 
+// Under AddressSanitizer an allocation beyond a bound ends the program with
+// the sanitizer's report instead of failing, so nothing here can be shown.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() \
+  GTEST_SKIP() << "AddressSanitizer ends the program on an allocation it cannot make"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER()
+#endif
+
+TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
+  SKIP_UNDER_ADDRESS_SANITIZER();
+  constexpr uint64_t kBoundMiB = 64;
+  // 4 Mi distinct triples: 48 MiB on disk, 64 MiB and more as entries.
+  constexpr uint32_t kTriples = 4u << 20;
+  std::string big =
+      Header("BIG", 0, kTriples) + BlockHeader(0, 0) + BlockHeader(2, 0) + BlockHeader(4, kTriples);
+  const std::string entry = EntryBytes(0, 1e-7);
+  size_t at = big.size();
+  big.resize(at + entry.size() * kTriples);
+  for (uint32_t key = 0; key < kTriples; ++key, at += entry.size()) {
+    entry.copy(big.data() + at, entry.size());
+    for (size_t i = 0; i < 4; ++i) {
+      big[at + i] = static_cast<char>(key >> (8 * i));
+    }
+  }
+  WriteFile("big.dat", big);
+  big.clear();
+  WriteFile("a.dat", ReferenceFile());
+  WriteFile("text.txt", kText);
+  // Sparse texts: 32 MiB that fit, but not their numbered sequences (nine
+  // bytes a position); 160 MiB that do not fit at all.
+  for (const auto& [name, mebibytes] : {std::pair{"huge.txt", 32u}, {"huger.txt", 160u}}) {
+    WriteFile(name, "");
+    fs::resize_file(PathOf(name), uintmax_t{mebibytes} << 20);
+  }
+
+  ProgramRun run = Prepared({"/detect", "text.txt"});
+  run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
+  const ProgramResult loaded = Detect(run);
+  EXPECT_EQ(loaded.Out,
+            "Found 2 dat files...\nUsing ./a.dat...\n"
+            "Error loading statistics file ./big.dat.\n" +
+                DetectedLine("ISO-8859-1", "REF", 100) + DetectedLine("ISO-8859-1", "", 0));
+  EXPECT_EQ(loaded.ExitCode, 0);
+
+  for (const std::string text : {"huge.txt", "huger.txt"}) {
+    SCOPED_TRACE(text);
+    run = Prepared({"/detect", text});
+    run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+    fs::remove(PathOf("big.dat"));
+    const ProgramResult detect = Detect(run);
+    EXPECT_EQ(detect.Out, "Found 1 dat files...\nNot enough memory to process \"" + text + "\".\n");
+    EXPECT_EQ(detect.ExitCode, 255);
+  }
+
+  // A collect says so and leaves the old file as it was.
+  const std::string old = ReferenceFile("OLD", 14);
+  WriteFile("ISO-8859-15.ENG.dat", old);
+  const FileTree before = Snapshot();
+  run = Prepared({"/collect", "huger.txt"});
+  run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
+  const ProgramResult collect = RunProgram(run);
+  EXPECT_EQ(collect.Out, Building("huger.txt") + "Not enough memory to process \"huger.txt\".\n");
+  EXPECT_EQ(collect.ExitCode, 255);
+  EXPECT_EQ(collect.Err, "");
+  EXPECT_EQ(Snapshot(), before) << Describe(Snapshot());
+}
+
 TEST_F(HostileTest, InfiniteNaNAndNegativeFrequenciesRankAsTheirScoresWithNaNLast) {
   // Scores against kText, with the start weights 1, 50, 500:
   //   1.dat INF  {} {aa: inf} {}            50 x inf = inf

@@ -203,6 +203,14 @@ ProgramResult RunProgram(const ProgramRun& run) {
     throw std::runtime_error("only root can run the program as another user");
   }
 
+  // The pipe whose reader is gone before the program starts.
+  Pipe orphan;
+  orphan.CloseRead();
+  const char* const devFull = "/dev/full";
+  const bool toDevFull = run.StandardOutput == ProgramRun::Output::DevFull;
+  const int outTarget =
+      run.StandardOutput == ProgramRun::Output::ClosedPipe ? orphan.Write : out.Write;
+
   const pid_t pid = ::fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -210,9 +218,16 @@ ProgramResult RunProgram(const ProgramRun& run) {
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     const int input = run.StandardInput ? in.Read : ::open(inputPath.c_str(), O_RDONLY);
-    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(out.Write, STDOUT_FILENO) < 0 ||
-        ::dup2(err.Write, STDERR_FILENO) < 0 || ::chdir(directory.c_str()) != 0) {
+    const int outFd = toDevFull ? ::open(devFull, O_WRONLY) : outTarget;
+    if (input < 0 || outFd < 0 || ::dup2(input, STDIN_FILENO) < 0 ||
+        ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(err.Write, STDERR_FILENO) < 0 ||
+        ::chdir(directory.c_str()) != 0) {
       ::_exit(126);
+    }
+    // Signals at their default action, whatever this process does with them
+    // (a shell starts background jobs with SIGINT and SIGQUIT ignored).
+    for (const int signal : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+      ::signal(signal, SIG_DFL);
     }
     if (run.FileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
@@ -262,6 +277,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
   } else {
     in.CloseWrite();
   }
+  orphan.CloseWrite();
 
   if (pauseAtFirstOutput) {
     // A safety net against a hang, not a measure of speed.

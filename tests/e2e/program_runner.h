@@ -62,6 +62,13 @@ struct ProgramRun {
   /// has closed its output and ended by then; 0 for none.
   int SignalAfterDelay = 0;
   std::chrono::microseconds Delay{0};
+
+  /// Where standard output goes: captured, a pipe whose reader has already
+  /// gone, or /dev/full (every write fails with ENOSPC). The program always
+  /// starts with SIGPIPE, SIGHUP, SIGINT, SIGQUIT and SIGTERM at their
+  /// default action, whatever this process does.
+  enum class Output { Captured, ClosedPipe, DevFull };
+  Output StandardOutput = Output::Captured;
 };
 
 /// The user id of "nobody", the unprivileged user the tests run children as.

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,27 @@ using Names = std::vector<std::string>;
 Names Sorted(Names names) {
   std::sort(names.begin(), names.end());
   return names;
+}
+
+/// The names of `after` that `before` lacks; both sorted.
+Names Added(const Names& before, const Names& after) {
+  Names added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(added));
+  return added;
+}
+
+/// Runs `body` in a child process, which ends with status 0 after it; returns
+/// the child's wait status.
+int StatusOfChild(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
 }
 
 class FileTest : public testing::Test {
@@ -221,6 +247,111 @@ TEST_F(FileTest, TwoWritersOfOneTargetDoNotMeet) {
   ASSERT_TRUE(second.Commit());
   EXPECT_EQ(ReadBytes(At("model.dat")), (Bytes{'s', 'e', 'c', 'o', 'n', 'd'}));
   EXPECT_EQ(Listing(), Names{"model.dat"});
+}
+
+TEST_F(FileTest, TemporaryNamesAreRandomSoPlantedFilesCannotBlockAWrite) {
+  // Every name of the form a writer of this process once took: the process id
+  // and a count from 0 to 99.
+  for (int n = 0; n < 100; ++n) {
+    const std::string name =
+        ".model.dat." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    WriteBytes(At(name.c_str()), {});
+  }
+  const Names planted = Listing();
+  CAtomicFileWriter first;
+  CAtomicFileWriter second;
+  ASSERT_TRUE(first.Create(Path("model.dat")));
+  ASSERT_TRUE(second.Create(Path("model.dat")));
+  const Names temporary = Added(planted, Listing());
+  ASSERT_EQ(temporary.size(), 2u);
+  const std::regex random(R"(\.model\.dat\.[a-z2-7]{16}\.tmp)");
+  for (const std::string& name : temporary) {
+    EXPECT_TRUE(std::regex_match(name, random)) << name;
+  }
+  EXPECT_NE(temporary[0], temporary[1]);
+  ASSERT_TRUE(first.Write("1", 1));
+  ASSERT_TRUE(second.Write("2", 1));
+  ASSERT_TRUE(first.Commit());
+  ASSERT_TRUE(second.Commit());
+  EXPECT_EQ(ReadBytes(At("model.dat")), Bytes{'2'});
+  EXPECT_EQ(Added(planted, Listing()), Names{"model.dat"});
+}
+
+TEST_F(FileTest, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
+  WriteBytes(At("model.dat"), {7});
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGXFSZ}) {
+    SCOPED_TRACE(signal);
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) {
+      continue;  // ignored by whoever started the tests: see the next case
+    }
+    const int status = StatusOfChild([&] {
+      CAtomicFileWriter writer;
+      if (!writer.Create(Path("model.dat")) || !writer.Write("new", 3)) {
+        ::_exit(3);
+      }
+      ::raise(signal);
+      ::_exit(4);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_EQ(Listing(), Names{"model.dat"});
+    EXPECT_EQ(ReadBytes(At("model.dat")), Bytes{7});
+  }
+  // A signal the process ignores stays ignored: the write goes on.
+  const int status = StatusOfChild([&] {
+    ::signal(SIGUSR2, SIG_IGN);
+    CAtomicFileWriter writer;
+    const bool created = writer.Create(Path("model.dat"));
+    ::raise(SIGUSR2);
+    if (!created || !writer.Write("new", 3) || !writer.Commit()) {
+      ::_exit(3);
+    }
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(ReadBytes(At("model.dat")), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(Listing(), Names{"model.dat"});
+}
+
+TEST_F(FileTest, AReplacedFileKeepsItsModeAndOwner) {
+  for (const mode_t mode : {0600, 0640, 0444, 0755, 0000}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(At("model.dat"), {7});
+    ASSERT_EQ(::chmod(At("model.dat").c_str(), mode), 0);
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Create(Path("model.dat")));
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_TRUE(writer.Commit());
+    struct stat info {};
+    ASSERT_EQ(::stat(At("model.dat").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes(At("model.dat")), (Bytes{'n', 'e', 'w'}));
+  }
+  // A new file: 0666 less the umask, as any file the process creates.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  {
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Create(Path("fresh.dat")));
+    ASSERT_TRUE(writer.Commit());
+  }
+  struct stat fresh {};
+  ASSERT_EQ(::stat(At("fresh.dat").c_str(), &fresh), 0);
+  EXPECT_EQ(fresh.st_mode & 07777, 0666 & ~mask);
+
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "not running as root: the owner of a file cannot be given away";
+  }
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(At("model.dat").c_str(), kNobody, kNobody), 0);
+  CAtomicFileWriter writer;
+  ASSERT_TRUE(writer.Create(Path("model.dat")));
+  ASSERT_TRUE(writer.Commit());
+  struct stat info {};
+  ASSERT_EQ(::stat(At("model.dat").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0000u);
 }
 
 TEST_F(FileTest, AnUnwritableDirectoryCannotTakeTheTemporaryFile) {

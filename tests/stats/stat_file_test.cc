@@ -127,6 +127,27 @@ class StatFileTest : public testing::Test {
 
 // ---- Writing ----
 
+/// Equal header fields and the same entries in the same order, bit for bit.
+::testing::AssertionResult SameContent(const StatisticsFileContent& a,
+                                       const StatisticsFileContent& b) {
+  if (a.Language != b.Language || a.CharsetId != b.CharsetId) {
+    return ::testing::AssertionFailure() << "header fields differ";
+  }
+  for (int n = 0; n < kTableCount; ++n) {
+    if (a.Tables[n].size() != b.Tables[n].size()) {
+      return ::testing::AssertionFailure() << "table " << n << " sizes differ";
+    }
+    for (size_t i = 0; i < a.Tables[n].size(); ++i) {
+      if (a.Tables[n][i].Key != b.Tables[n][i].Key ||
+          std::bit_cast<uint64_t>(a.Tables[n][i].Value) !=
+              std::bit_cast<uint64_t>(b.Tables[n][i].Value)) {
+        return ::testing::AssertionFailure() << "table " << n << " entry " << i << " differs";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(StatFileTest, TheEmptyModelWritesFiftyTwoBytes) {
   const CStatistics model;
   EXPECT_EQ(EncodeStatistics(model, kEng, 14), kEmptyModelFile);
@@ -384,6 +405,12 @@ TEST_F(StatFileTest, TheReaderToleratesShortAndDamagedFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteBytes(NativePath("case.dat"), c.File);
+    // The bytes read from memory give what the file gives.
+    StatisticsFileContent fromFile;
+    StatisticsFileContent fromMemory;
+    EXPECT_EQ(DecodeStatisticsFile(c.File, fromMemory),
+              ReadStatisticsFile(Path("case.dat"), fromFile));
+    EXPECT_TRUE(SameContent(fromMemory, fromFile));
     CStatistics model;
     model.Language.Bytes = kPresetLanguage;
     model.CharsetId = kPresetCharset;
@@ -417,6 +444,9 @@ TEST_F(StatFileTest, AKeyRepeatedAMillionTimesTakesTheRoomOfAFewEntries) {
   StatisticsFileContent content;
   ASSERT_EQ(ReadStatisticsFile(Path("repeated.dat"), content), StatFileRead::Loaded);
   EXPECT_LE(content.Tables[0].capacity(), size_t{1} << 17);
+  StatisticsFileContent fromMemory;
+  ASSERT_EQ(DecodeStatisticsFile(file, fromMemory), StatFileRead::Loaded);
+  EXPECT_TRUE(SameContent(fromMemory, content));
   // The first places are c, a, 0; the last entries 999999 (i % 3 = 0: c),
   // 999997 (1, a) and 999998 (2, key 0).
   ASSERT_GE(content.Tables[0].size(), 3u);
