@@ -11,3 +11,6 @@
 /// (see format.h), so that a name can neither break a report line nor send
 /// terminal escapes.
 void Print(std::u16string_view format, std::initializer_list<FormatArg> args = {});
+
+/// Writes `text`, already formatted (its arguments shown safely), as it is.
+void PrintFormatted(std::u16string_view text);

@@ -17,7 +17,8 @@ std::u16string FormatReport(std::vector<DetectResult> results, std::optional<uin
     const DetectResult& result = results[j];
     report += Format(u"Detected: % 15s (%.4S) with %8.4f%%\n",
                      {GetCharsetName(result.CharsetId),
-                      std::span<const uint8_t>(result.Language.Bytes), result.Score * 100 / best});
+                      std::span<const uint8_t>(result.Language.Bytes), result.Score * 100 / best},
+                     Controls::Escaped);
   }
   return report;
 }

@@ -11,6 +11,7 @@
 /// Sorts `results` into report order (ReportsFirst), replaces the first by the
 /// fallback record (ISO-8859-15, ENG, 100) when the best score is exactly 0,
 /// and gives one line "Detected: % 15s (%.4S) with %8.4f%%\n" per record, the
-/// score as a percentage of the best. With `top`, only the first `top` lines.
+/// score as a percentage of the best, the tag shown safely (format.h). With
+/// `top`, only the first `top` lines.
 /// Requires at least one result.
 std::u16string FormatReport(std::vector<DetectResult> results, std::optional<uint32_t> top);

@@ -119,7 +119,7 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
       out += record.Text;
       allRanked = allRanked && record.Ranked;
     }
-    Print(u"%s", {out});
+    PrintFormatted(out);
   }
   return allRanked ? 0 : -1;
 }

@@ -89,6 +89,6 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   }
   FreePaths(paths);
 
-  Print(u"%s", {FormatReport(std::move(results), settings.Top)});
+  PrintFormatted(FormatReport(std::move(results), settings.Top));
   return 0;
 }

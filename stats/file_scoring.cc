@@ -4,6 +4,16 @@
 
 #include "stats/parallel.h"
 
+StatFileRead ReadStatisticsFileWithinMemory(std::u16string_view path,
+                                            StatisticsFileContent& content) {
+  try {
+    return ReadStatisticsFile(path, content);
+  } catch (const std::bad_alloc&) {
+    content = {};
+    return StatFileRead::TooLarge;
+  }
+}
+
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
                                             const FileScorer& scorer) {
   std::vector<FileScore> scores(paths.size());

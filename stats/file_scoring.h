@@ -18,6 +18,11 @@ struct FileScore {
   double Score = 0.0;      ///< when Read is Loaded and a scorer was given
 };
 
+/// ReadStatisticsFile, but a file whose entries need more memory than is left
+/// is TooLarge (its entries freed at once), never the end of the run.
+StatFileRead ReadStatisticsFileWithinMemory(std::u16string_view path,
+                                            StatisticsFileContent& content);
+
 /// How a text scores against one statistics file's content. Called from
 /// several threads at once.
 using FileScorer = std::function<double(const StatisticsFileContent&)>;

@@ -33,7 +33,7 @@ void FillRows(const CSequenceIndex& index, std::span<const uint32_t> keys, uint3
 CModelSet::CModelSet(std::span<const std::u16string_view> paths)
     : FileResults(paths.size()), Contents(paths.size()) {
   ForEachInParallel(paths.size(), [&](size_t j) {
-    FileResults[j].Read = ReadStatisticsFile(paths[j], Contents[j]);
+    FileResults[j].Read = ReadStatisticsFileWithinMemory(paths[j], Contents[j]);
     if (FileResults[j].Read == StatFileRead::Loaded) {
       FileResults[j].Language = Contents[j].Language;
       FileResults[j].CharsetId = Contents[j].CharsetId;

@@ -11,7 +11,7 @@ std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, 
   std::vector<FileScore> scores(paths.size());
   std::vector<StatisticsFileContent> contents(paths.size());
   ForEachInParallel(paths.size(), [&](size_t j) {
-    scores[j].Read = ReadStatisticsFile(paths[j], contents[j]);
+    scores[j].Read = ReadStatisticsFileWithinMemory(paths[j], contents[j]);
     if (scores[j].Read == StatFileRead::Loaded) {
       scores[j].Language = contents[j].Language;
       scores[j].CharsetId = contents[j].CharsetId;
