@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import corpus  # noqa: E402
 import encode  # noqa: E402
+import extract_devset  # noqa: E402
 import extract_extra  # noqa: E402
 import languages  # noqa: E402
 import split  # noqa: E402
@@ -215,6 +216,14 @@ class CleanTest(unittest.TestCase):
         data = struct.pack("<7I", 0x950412DE, 0, n, 28, 28 + 8 * n, 0, 0) + id_table + str_table + ids + strs
         self.assertEqual(extract_extra.read_mo(data), [("_Open file", "_Datei \u00f6ffnen"), ("one", "eins")])
         self.assertEqual(extract_extra.catalogue_lines("_Datei \u00f6ffnen\n~Neu"), ["Datei \u00f6ffnen", "Neu"])
+
+    def test_html_paragraphs_leave_out_code(self):
+        page = ("<html><body><h1>Titre</h1><p>Le paquet <span class=\"package\">apt</span> "
+                "gère\nles mises à jour.</p><p>Tapez <code>apt update</code> ici.</p>"
+                "<p>Voir <span class=\"filename\">/etc/apt</span>.</p><pre>x</pre>"
+                "<p>L&#8217;outil&nbsp;suit.</p></body></html>").encode()
+        self.assertEqual(extract_devset.html_paragraphs(page),
+                         ["Le paquet apt gère les mises à jour.", "L\u2019outil\u00a0suit."])
 
     def test_sample_spreads_and_respects_budget(self):
         lines = [f"{i:03d}" for i in range(100)]
