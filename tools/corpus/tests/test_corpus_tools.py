@@ -40,11 +40,15 @@ class FoldTest(unittest.TestCase):
         got = encode.encode_text("\u00ab\u0414\u0430\u00bb\u00a0\u043d\u0435\u0442", koi)
         self.assertEqual(got.decode("koi8_r"), "\"\u0414\u0430\" \u043d\u0435\u0442\n")
 
-    def test_romanian_comma_below_folds_to_cedilla_only_where_missing(self):
-        word = "\u0219tiin\u021b\u0103"
-        self.assertEqual(encode.encode_text(word, Codec("cp1250")).decode("cp1250"),
-                         "\u015ftiin\u0163\u0103\n")
-        self.assertEqual(encode.encode_text(word, Codec("iso8859_16")).decode("iso8859_16"), word + "\n")
+    def test_romanian_s_and_t_fold_between_comma_below_and_cedilla_only_where_missing(self):
+        comma, cedilla = "\u0218tiin\u021b\u0103 \u0219i", "\u015etiin\u0163\u0103 \u015fi"
+        for text in (comma, cedilla):
+            self.assertEqual(encode.encode_text(text, Codec("cp1250")).decode("cp1250"), cedilla + "\n")
+            self.assertEqual(encode.encode_text(text, Codec("iso8859_16")).decode("iso8859_16"),
+                             comma + "\n")
+        # Both letters share their bytes, so the two charsets train on the same letters.
+        self.assertEqual(encode.encode_text(cedilla, Codec("iso8859_16")),
+                         encode.encode_text(comma, Codec("cp1250")))
 
     def test_windows_1258_writes_tone_marks_as_combining_characters(self):
         text = "Ti\u1ebfng Vi\u1ec7t"
