@@ -132,6 +132,21 @@ def read_sources(debs_dir, names):
     return pools, versions
 
 
+_FINAL_FORMS = set("\u05da\u05dd\u05df\u05e3\u05e5")  # ך ם ן ף ץ
+
+
+def visual_hebrew(line):
+    """Whether a Hebrew line is stored in visual order (reversed), as old catalogues have it.
+
+    Final letter forms end words; a line where they start more words than they
+    end is written backwards.
+    """
+    words = [w.strip(".,:;!?()\"'") for w in line.split()]
+    starts = sum(1 for w in words if w and w[0] in _FINAL_FORMS)
+    ends = sum(1 for w in words if w and w[-1] in _FINAL_FORMS)
+    return starts > ends
+
+
 def select(tag, pools, known):
     """The development lines of one language: book text first, then help, then catalogues."""
     lang = languages.BY_TAG[tag]
@@ -141,7 +156,9 @@ def select(tag, pools, known):
         lines = []
         for locale in LOCALES[tag]:
             for line in pools.get((kind, locale), []):
-                if line not in seen and textclean.is_prose(line, lang.script, tag == "ENG"):
+                if line in seen or (lang.script == "Hebrew" and visual_hebrew(line)):
+                    continue
+                if textclean.is_prose(line, lang.script, tag == "ENG"):
                     seen.add(line)
                     lines.append(line)
         budget = TOTAL_CHARS - sum(map(len, chosen))

@@ -229,6 +229,11 @@ class CleanTest(unittest.TestCase):
         self.assertEqual(extract_devset.html_paragraphs(page),
                          ["Le paquet apt gère les mises à jour.", "L\u2019outil\u00a0suit."])
 
+    def test_visual_order_hebrew_is_recognised(self):
+        logical = "\u05e9\u05dc\u05d5\u05dd \u05dc\u05db\u05dd \u05d7\u05d1\u05e8\u05d9\u05dd"
+        self.assertFalse(extract_devset.visual_hebrew(logical))
+        self.assertTrue(extract_devset.visual_hebrew(logical[::-1]))
+
     def test_sample_spreads_and_respects_budget(self):
         lines = [f"{i:03d}" for i in range(100)]
         chosen = extract_extra.sample(lines, 60)
