@@ -5,7 +5,7 @@ Steps, for each character that the charset cannot encode as it is:
   1. fold typographic characters to a plain equivalent the charset has
      (quotes to ' or ", dashes to -, ellipsis to ..., no-break and other
      spaces to space, Romanian comma-below letters to the cedilla letters of
-     the legacy charsets, the Persian/Urdu keheh and yeh to the Arabic kaf and
+     the legacy charsets and back for ISO-8859-16, the Persian/Urdu keheh and yeh to the Arabic kaf and
      yeh of the Arabic code pages, ...).  Folds are used only when the
      original cannot be encoded, and only when the whole replacement can;
   2. write a precomposed letter as base letter plus combining marks when the
@@ -167,8 +167,10 @@ FOLDS = {
     "\u2015": ["\u2014", "-"], "\u2212": ["-"],
     "\u2026": ["..."],
     "\u00a0": [" "], "\u202f": ["\u00a0", " "], "\u2007": [" "], "\u2009": [" "], "\u200a": [" "],
-    # Legacy charsets have Romanian s/t with cedilla, not with comma below.
+    # Legacy charsets have Romanian s/t with cedilla, not with comma below; ISO-8859-16
+    # has only the comma-below letters, at the bytes where the others have the cedilla ones.
     "\u0219": ["\u015f"], "\u0218": ["\u015e"], "\u021b": ["\u0163"], "\u021a": ["\u0162"],
+    "\u015f": ["\u0219"], "\u015e": ["\u0218"], "\u0163": ["\u021b"], "\u0162": ["\u021a"],
     # Arabic code pages have the Arabic kaf and yeh in place of the Persian/Urdu shapes.
     "\u06a9": ["\u0643"], "\u06cc": ["\u064a"],
     # Arabic-script punctuation missing from some code pages.

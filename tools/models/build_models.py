@@ -48,6 +48,7 @@ def _build_language(job):
                                        manifest)
 
     dropped = encode.redundant_charsets(tag, text, manifest, encoded, encoder)
+    marks = balance_marks(tag, encoded, dropped, manifest, policy)
     rows = []
     scratch = tempfile.mkdtemp(prefix=f"kesto-train-{tag}-")
     try:
@@ -56,22 +57,46 @@ def _build_language(job):
                 continue
             rule = policy[pair.script]
             if pair.charset in dropped:
-                rows.append((pair, rule, None, dropped[pair.charset], 0, 0))
+                rows.append((pair, rule, None, dropped[pair.charset], 0, 0, 0))
                 continue
             sample = os.path.join(scratch, f"{pair.charset}.{tag}.txt")
+            data = encoded[pair.charset]
+            count = marks.get(pair.charset, 0)
             with open(sample, "wb") as handle:
-                handle.write(encoded[pair.charset])
+                handle.write(modelset.padding(pair.charset, count, manifest) + data)
+            percent = rule.threshold * len(data) / (len(data) + count + 1) if count else None
             ignore = modelset.ignore_bytes(pair.charset, rule.spaces, manifest)
             ignore_path = None
             if ignore is not None:
                 ignore_path = os.path.join(scratch, f"{pair.charset}.{tag}.ignore")
                 with open(ignore_path, "wb") as handle:
                     handle.write(ignore)
-            path = modelset.collect(tool, out, sample, pair, rule, ignore_path)
-            rows.append((pair, rule, ignore, None, modelset.dat_entries(path), os.path.getsize(path)))
+            path = modelset.collect(tool, out, sample, pair, rule, ignore_path, percent)
+            rows.append((pair, rule, ignore, None, modelset.dat_entries(path), os.path.getsize(path),
+                         count))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return tag, rows
+
+
+def balance_marks(tag, encoded, dropped, manifest, policy):
+    """{built charset: marks} for language ``tag``, empty when its script is not balanced.
+
+    The marks of modelset.Balance are measured on the text of the language's
+    built charset with the lowest id, and every charset gets the same line.
+    """
+    pairs = sorted((p for p in modelset.all_pairs(manifest)
+                    if p.tag == tag and p.charset not in dropped), key=lambda p: p.id)
+    first = pairs[0]
+    rule = policy[first.script]
+    if not rule.balance:
+        return {}
+    mark = encode.codec_for(first.charset, manifest).byte("\x7f")[0]
+    balance = modelset.Balance(encoded[first.charset],
+                               modelset.ignored_set(first.charset, rule.spaces, manifest),
+                               rule.threshold, mark)
+    marks = balance.marks_for()
+    return {p.charset: marks for p in pairs}
 
 
 def byte_ranges(data):
@@ -92,16 +117,16 @@ def byte_ranges(data):
 def write_list(path, rows):
     with open(path, "w", encoding="utf-8") as handle:
         handle.write("# Statistics files of this directory, written by tools/models/build_models.py.\n")
-        handle.write("file\tlanguage\tcharset\tid\tthreshold\tignore\tunencodable\tentries\tbytes\t"
-                     "same_as\n")
-        for pair, rule, ignore, same_as, entries, size in rows:
+        handle.write("file\tlanguage\tcharset\tid\tthreshold\tignore\tunencodable\tbalance_marks\t"
+                     "entries\tbytes\tsame_as\n")
+        for pair, rule, ignore, same_as, entries, size, marks in rows:
             if same_as:
-                handle.write(f"-\t{pair.tag}\t{pair.charset}\t{pair.id}\t-\t-\t-\t0\t0\t{same_as}\n")
+                handle.write(f"-\t{pair.tag}\t{pair.charset}\t{pair.id}\t-\t-\t-\t-\t0\t0\t{same_as}\n")
                 continue
             ignored = "default" if ignore is None else byte_ranges(ignore)
             handle.write(f"{modelset.dat_name(pair.charset, pair.tag)}\t{pair.tag}\t{pair.charset}\t"
                          f"{pair.id}\t{modelset.threshold_text(rule.threshold)}\t{ignored}\t"
-                         f"{rule.unencodable}\t{entries}\t{size}\t-\n")
+                         f"{rule.unencodable}\t{marks}\t{entries}\t{size}\t-\n")
 
 
 def build(tool, out, manifest=modelset.MANIFEST, policy=None, jobs=2, quiet=False):

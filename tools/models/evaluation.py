@@ -73,15 +73,31 @@ def judge(sample, guesses, ranking="default", manifest=modelset.MANIFEST):
                   charset_ok and language_ok, fallback)
 
 
-def all_samples(manifest=modelset.MANIFEST, classes=samples.CLASSES):
-    """The clean prose samples of every pair."""
+def all_samples(manifest=modelset.MANIFEST, classes=samples.CLASSES, texts_dir=None):
+    """Samples of every manifest pair from the held-out text of its language.
+
+    With ``texts_dir``, from the file <texts_dir>/<tag>.txt instead (UTF-8, one
+    paragraph a line), for the languages that have one: a development set of
+    another kind of text than the training corpus.
+    """
     result = []
     texts = {}
     for pair in modelset.all_pairs(manifest):
         if pair.tag not in texts:
-            texts[pair.tag] = modelset.corpus.heldout_text(pair.tag)
-        result.extend(samples.samples_for(pair, texts[pair.tag], classes, manifest))
+            texts[pair.tag] = _text(pair.tag, texts_dir)
+        if texts[pair.tag]:
+            result.extend(samples.samples_for(pair, texts[pair.tag], classes, manifest))
     return result
+
+
+def _text(tag, texts_dir):
+    if texts_dir is None:
+        return modelset.corpus.heldout_text(tag)
+    path = os.path.join(texts_dir, tag.lower() + ".txt")
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="utf-8") as handle:
+        return handle.read()
 
 
 def run(tool, models, sample_list, jobs=2, manifest=modelset.MANIFEST, progress=None,

@@ -62,15 +62,26 @@ MANIFEST = encode.MANIFEST
 #              the bytes where ISO-8859-6 has the letter, and with marks for
 #              the letters it lacks it lost its own texts to ISO-8859-6
 #              (Arabic charset right on 1 KB and more 100 -> 94 %).
-Policy = collections.namedtuple("Policy", "spaces threshold unencodable")
+# balance      True: the models of a language are scaled down so that each
+#              scores its own kind of text alike, see BALANCE_TARGET below.
+#              The score is a sum of frequencies, so a model whose text
+#              repeats a few sequences (short, often repeated words) has large
+#              frequencies everywhere and wins the texts of its neighbours:
+#              Scottish Gaelic (self-score 0.343) took Irish (0.234),
+#              Slovenian (0.193) took Czech (0.122) and Slovak (0.134),
+#              Macedonian (0.217) took Bulgarian (0.196) and Serbian (0.186)
+#              on text of other kinds than the training corpus.  Scaling each
+#              language's models to the same self-score makes the score a
+#              cosine between text and model.
+Policy = collections.namedtuple("Policy", "spaces threshold unencodable balance")
 
 POLICY = {
-    "Latin": Policy(spaces=False, threshold=0.001, unencodable="mark"),
-    "Cyrillic": Policy(spaces=False, threshold=0.001, unencodable="mark"),
-    "Greek": Policy(spaces=False, threshold=0.001, unencodable="mark"),
-    "Hebrew": Policy(spaces=False, threshold=0.001, unencodable="mark"),
-    "Arabic": Policy(spaces=False, threshold=0.001, unencodable="gap"),
-    "Thai": Policy(spaces=False, threshold=0.001, unencodable="mark"),
+    "Latin": Policy(spaces=False, threshold=0.001, unencodable="mark", balance=True),
+    "Cyrillic": Policy(spaces=False, threshold=0.001, unencodable="mark", balance=True),
+    "Greek": Policy(spaces=False, threshold=0.001, unencodable="mark", balance=True),
+    "Hebrew": Policy(spaces=False, threshold=0.001, unencodable="mark", balance=True),
+    "Arabic": Policy(spaces=False, threshold=0.001, unencodable="gap", balance=True),
+    "Thai": Policy(spaces=False, threshold=0.001, unencodable="mark", balance=True),
 }
 
 
@@ -84,8 +95,9 @@ def parse_overrides(items):
         key, _, value = item.partition("=")
         script, _, field = key.partition(".")
         if field not in Policy._fields or not value:
-            raise ValueError(f"bad policy override {item!r} (want SCRIPT.spaces=0|1 or SCRIPT.threshold=N)")
-        if field == "spaces":
+            raise ValueError(f"bad policy override {item!r} (want SCRIPT.FIELD=VALUE, FIELD one of "
+                             f"{', '.join(Policy._fields)})")
+        if field in ("spaces", "balance"):
             parsed = value.lower() in ("1", "true", "yes")
         elif field == "unencodable":
             if value not in UNENCODABLE:
@@ -204,6 +216,128 @@ def training_bytes(text, charset, unencodable="drop", manifest=MANIFEST):
     return b"".join(out)
 
 
+# ----------------------------------------------------------------- balance
+#
+# The weighted self-score of a model, sum over its three tables of weight times
+# the squared frequencies (default weights 1, 50, 500), is the score per
+# position that it gives a text with exactly its own frequencies.  With
+# balance, the training text of every model of a language starts with a line
+# of marks (the charset's DEL byte, never met in real text): the marks are
+# counted like any sequence, so they raise the totals that every frequency is
+# divided by and scale the model down, by as much as it takes to bring the
+# self-score of the language's first model down to BALANCE_TARGET.  Every
+# charset of the language gets the same line, so its models keep the same
+# totals and still tie on a text they read alike.  The /threshold is scaled
+# by the same factor as the text's size, so that the rare sequences that
+# tell close charsets apart are kept as before.  The target lies just below
+# the smallest self-score of the corpus (Czech, 0.122), so no model grows.
+BALANCE_TARGET = 0.12
+WEIGHTS = (1.0, 50.0, 500.0)
+
+
+def thresholds(size, percent):
+    """The three count thresholds /collect derives from a text size and /threshold."""
+    fraction = float(threshold_text(percent)) / 100
+    return (int(size * fraction), int((size * 0.5) * fraction), int((size / 3.0) * fraction))
+
+
+def sequence_counts(data, ignored):
+    """Counts of the single bytes, pairs and triples that /collect counts in ``data``.
+
+    ``ignored`` is the set of ignored byte values (byte 0 always is).
+    """
+    counts = (collections.Counter(), collections.Counter(), collections.Counter())
+    stop = set(ignored) | {0}
+    for p in range(len(data) - 4):
+        a, b, c = data[p], data[p + 1], data[p + 2]
+        if a in stop:
+            continue
+        counts[0][a] += 1
+        if b in stop:
+            continue
+        counts[1][a | b << 8] += 1
+        if c in stop:
+            continue
+        counts[2][a | b << 8 | c << 16] += 1
+    return counts
+
+
+def _key_holds(key, length, byte):
+    return any((key >> (8 * i)) & 0xFF == byte for i in range(length))
+
+
+class Balance:
+    """How many marks bring a training text's self-score down to a target."""
+
+    def __init__(self, data, ignored, percent, mark):
+        self.size = len(data)
+        self.percent = percent
+        self.mark = mark
+        self.counts = sequence_counts(data, ignored)
+
+    def _padded(self, marks):
+        """(totals of the three tables, thresholds) with a line of ``marks`` marks in front."""
+        size = self.size + (marks + 1 if marks else 0)
+        limits = thresholds(size, self.scaled_percent(marks))
+        totals = []
+        running = 0
+        for n in range(3):
+            running += sum(c for c in self.counts[n].values() if c >= limits[n])
+            running += max(0, marks - n)
+            totals.append(running)
+        return totals, limits
+
+    def scaled_percent(self, marks):
+        """The /threshold for the padded text: the same counts as without the marks."""
+        if not marks:
+            return self.percent
+        return self.percent * self.size / (self.size + marks + 1)
+
+    def self_score(self, marks=0):
+        """Weighted self-score of the model of the text with ``marks`` marks in front.
+
+        Sequences holding a mark are left out: no real text meets them.
+        """
+        totals, limits = self._padded(marks)
+        result = 0.0
+        for n in range(3):
+            if not totals[n]:
+                continue
+            squares = sum(c * c for key, c in self.counts[n].items()
+                          if c >= limits[n] and not _key_holds(key, n + 1, self.mark))
+            result += WEIGHTS[n] * squares / (totals[n] * totals[n])
+        return result
+
+    def marks_for(self, target=BALANCE_TARGET):
+        """The fewest marks that bring the self-score to ``target`` or below (0 if it is)."""
+        if self.self_score(0) <= target:
+            return 0
+        low, high = 0, max(1, self.size)
+        while self.self_score(high) > target:
+            high *= 2
+        while high - low > 1:
+            middle = (low + high) // 2
+            if self.self_score(middle) > target:
+                low = middle
+            else:
+                high = middle
+        return high
+
+
+def padding(charset, marks, manifest=MANIFEST):
+    """The line of marks that goes in front of a training text (empty for none)."""
+    if not marks:
+        return b""
+    codec = encode.codec_for(charset, manifest)
+    return codec.byte("\x7f") * marks + codec.encode("\n")
+
+
+def ignored_set(charset, spaces, manifest=MANIFEST):
+    """The byte values /collect ignores with the /ignore file of ``ignore_bytes``."""
+    ignore = ignore_bytes(charset, spaces, manifest)
+    return set(DEFAULT_IGNORED if ignore is None else ignore)
+
+
 # ----------------------------------------------------------------- running
 
 def threshold_text(percent):
@@ -211,16 +345,17 @@ def threshold_text(percent):
     return f"{percent:.6f}".rstrip("0").rstrip(".") or "0"
 
 
-def collect(tool, workdir, sample_path, pair, policy, ignore_path=None):
+def collect(tool, workdir, sample_path, pair, policy, ignore_path=None, percent=None):
     """Runs ``tool /collect`` in ``workdir``; returns the path of the .dat written.
 
+    ``percent`` replaces the policy's /threshold (for a balanced text).
     Raises RuntimeError when the tool fails or the file does not appear.
     """
     target = os.path.join(workdir, dat_name(pair.charset, pair.tag))
     if os.path.exists(target):
         os.unlink(target)
     command = [tool, "/collect", sample_path, "/charset", pair.charset, "/language", pair.tag,
-               "/threshold", threshold_text(policy.threshold)]
+               "/threshold", threshold_text(policy.threshold if percent is None else percent)]
     if ignore_path is not None:
         command += ["/ignore", ignore_path]
     result = subprocess.run(command, cwd=workdir, capture_output=True, check=False)

@@ -21,6 +21,10 @@ from modelset import encode  # noqa: E402
 
 # Length class (bytes) -> samples per (language, charset).
 CLASSES = collections.OrderedDict([(100, 6), (1000, 4), (10000, 3)])
+# The same classes for the development set (tools/evaluate --texts): its texts
+# are shorter (about 12,000 characters a language), so more 100-byte and 1 KB
+# samples are cut and one of 10 KB.
+DEVSET_CLASSES = collections.OrderedDict([(100, 20), (1000, 10), (10000, 1)])
 
 Sample = collections.namedtuple("Sample", "pair length index data")
 

@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import corpus  # noqa: E402
 import encode  # noqa: E402
+import extract_genres  # noqa: E402
 import extract_extra  # noqa: E402
 import languages  # noqa: E402
 import split  # noqa: E402
@@ -39,11 +40,15 @@ class FoldTest(unittest.TestCase):
         got = encode.encode_text("\u00ab\u0414\u0430\u00bb\u00a0\u043d\u0435\u0442", koi)
         self.assertEqual(got.decode("koi8_r"), "\"\u0414\u0430\" \u043d\u0435\u0442\n")
 
-    def test_romanian_comma_below_folds_to_cedilla_only_where_missing(self):
-        word = "\u0219tiin\u021b\u0103"
-        self.assertEqual(encode.encode_text(word, Codec("cp1250")).decode("cp1250"),
-                         "\u015ftiin\u0163\u0103\n")
-        self.assertEqual(encode.encode_text(word, Codec("iso8859_16")).decode("iso8859_16"), word + "\n")
+    def test_romanian_s_and_t_fold_between_comma_below_and_cedilla_only_where_missing(self):
+        comma, cedilla = "\u0218tiin\u021b\u0103 \u0219i", "\u015etiin\u0163\u0103 \u015fi"
+        for text in (comma, cedilla):
+            self.assertEqual(encode.encode_text(text, Codec("cp1250")).decode("cp1250"), cedilla + "\n")
+            self.assertEqual(encode.encode_text(text, Codec("iso8859_16")).decode("iso8859_16"),
+                             comma + "\n")
+        # Both letters share their bytes, so the two charsets train on the same letters.
+        self.assertEqual(encode.encode_text(cedilla, Codec("iso8859_16")),
+                         encode.encode_text(comma, Codec("cp1250")))
 
     def test_windows_1258_writes_tone_marks_as_combining_characters(self):
         text = "Ti\u1ebfng Vi\u1ec7t"
@@ -215,6 +220,19 @@ class CleanTest(unittest.TestCase):
         data = struct.pack("<7I", 0x950412DE, 0, n, 28, 28 + 8 * n, 0, 0) + id_table + str_table + ids + strs
         self.assertEqual(extract_extra.read_mo(data), [("_Open file", "_Datei \u00f6ffnen"), ("one", "eins")])
         self.assertEqual(extract_extra.catalogue_lines("_Datei \u00f6ffnen\n~Neu"), ["Datei \u00f6ffnen", "Neu"])
+
+    def test_html_paragraphs_leave_out_code(self):
+        page = ("<html><body><h1>Titre</h1><p>Le paquet <span class=\"package\">apt</span> "
+                "gère\nles mises à jour.</p><p>Tapez <code>apt update</code> ici.</p>"
+                "<p>Voir <span class=\"filename\">/etc/apt</span>.</p><pre>x</pre>"
+                "<p>L&#8217;outil&nbsp;suit.</p></body></html>").encode()
+        self.assertEqual(extract_genres.html_paragraphs(page),
+                         ["Le paquet apt gère les mises à jour.", "L\u2019outil\u00a0suit."])
+
+    def test_visual_order_hebrew_is_recognised(self):
+        logical = "\u05e9\u05dc\u05d5\u05dd \u05dc\u05db\u05dd \u05d7\u05d1\u05e8\u05d9\u05dd"
+        self.assertFalse(extract_genres.visual_hebrew(logical))
+        self.assertTrue(extract_genres.visual_hebrew(logical[::-1]))
 
     def test_sample_spreads_and_respects_budget(self):
         lines = [f"{i:03d}" for i in range(100)]

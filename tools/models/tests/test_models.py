@@ -83,6 +83,48 @@ class PolicyTest(unittest.TestCase):
         self.assertEqual(modelset.threshold_text(0), "0")
 
 
+class BalanceTest(unittest.TestCase):
+    TEXT = ("aba aba abc cab bac " * 40 + "xyz zyx " * 5 + "\n").encode("ascii")
+
+    def test_counts_and_thresholds_follow_collect(self):
+        counts = modelset.sequence_counts(b"ab ab\x00ab", set(b" "))
+        self.assertEqual(dict(counts[0]), {0x61: 2, 0x62: 1})  # the last four bytes start nothing
+        self.assertEqual(dict(counts[1]), {0x6261: 2})
+        self.assertEqual(dict(counts[2]), {})
+        self.assertEqual(modelset.thresholds(1_000_000, 0.003), (30, 15, 10))
+        self.assertEqual(modelset.thresholds(100_000, 0.003), (3, 1, 1))
+
+    def test_self_score_is_the_score_of_the_model_on_its_own_frequencies(self):
+        tool = built_tool()
+        if tool is None:
+            self.skipTest("no build of kestoanalyzer")
+        work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, work)
+        balance = modelset.Balance(self.TEXT, set(modelset.DEFAULT_IGNORED), 0.001, 0x7F)
+        marks = 500
+        sample = os.path.join(work, "sample.txt")
+        with open(sample, "wb") as handle:
+            handle.write(modelset.padding("ISO-8859-1", marks) + self.TEXT)
+        pair = modelset.Pair("DEU", "ISO-8859-1", 0, "Latin")
+        path = modelset.collect(tool, work, sample, pair, modelset.POLICY["Latin"],
+                                percent=balance.scaled_percent(marks))
+        tables = score.load(path)
+        measured = sum(w * sum(v * v for k, v in t.items() if k not in (0x7F, 0x7F7F, 0x7F7F7F))
+                       for w, t in zip(score.WEIGHTS, tables))
+        self.assertAlmostEqual(measured, balance.self_score(marks), places=12)
+        self.assertLess(balance.self_score(marks), balance.self_score(0))
+
+    def test_marks_bring_the_self_score_to_the_target(self):
+        balance = modelset.Balance(self.TEXT, set(modelset.DEFAULT_IGNORED), 0.001, 0x7F)
+        target = balance.self_score(0) / 2
+        marks = balance.marks_for(target)
+        self.assertLessEqual(balance.self_score(marks), target)
+        self.assertGreater(balance.self_score(marks - 1), target)
+        self.assertEqual(balance.marks_for(balance.self_score(0)), 0)
+        # The threshold shrinks with the padded text, so the same sequences are kept.
+        self.assertEqual(balance._padded(marks)[1], balance._padded(0)[1])
+
+
 class TrainingBytesTest(unittest.TestCase):
     TEXT = "le c\u0153ur dit oui \u20ac\nplain line\n"
 
