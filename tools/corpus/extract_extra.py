@@ -2,7 +2,8 @@
 """Extract extra training prose from translated help pages and message catalogues.
 
 Reads the Debian packages named in tools/corpus/extra_packages.txt (as .deb
-files in --debs, fetched with tools/corpus/fetch_sources.sh) and writes
+files in --debs, fetched with tools/corpus/fetch_sources.sh; a package whose
+line names language tags is read for those languages only) and writes
 data/corpus/extra/<tag>.txt for every modelled language, plus
 data/corpus/SOURCES.tsv with the package versions that were read.
 
@@ -263,9 +264,26 @@ def catalogue_pool(lang, catalogues):
     return pool
 
 
-def package_names(path):
+def package_list(path):
+    """[(package, tags or None)] of the package list file.
+
+    A line is a package name, optionally followed by comma-separated language
+    tags: such a package is read for those languages only, so that a source
+    added for a new language leaves the text of the others as it was.
+    """
+    out = []
     with open(path, encoding="utf-8") as handle:
-        return [line.split("#", 1)[0].strip() for line in handle if line.split("#", 1)[0].strip()]
+        for line in handle:
+            fields = line.split("#", 1)[0].split()
+            if fields:
+                tags = frozenset(fields[1].upper().split(",")) if len(fields) > 1 else None
+                out.append((fields[0], tags))
+    return out
+
+
+def for_language(tag, items, limits):
+    """The items (tuples led by their package name) that language ``tag`` may read."""
+    return [item for item in items if limits.get(item[0]) is None or tag in limits[item[0]]]
 
 
 def main(argv=None):
@@ -277,7 +295,9 @@ def main(argv=None):
     parser.add_argument("--only", help="comma-separated tags to regenerate (default: all)")
     args = parser.parse_args(argv)
 
-    pages, catalogues, versions = read_packages(args.debs, package_names(args.packages))
+    packages = package_list(args.packages)
+    limits = dict(packages)
+    pages, catalogues, versions = read_packages(args.debs, [name for name, _ in packages])
     english_by_doc = {}
     for (package, document, page), by_locale in sorted(pages.items()):
         if "C" in by_locale:
@@ -292,8 +312,9 @@ def main(argv=None):
         with open(os.path.join(args.corpus, lang.tag.lower() + ".txt"), encoding="utf-8") as handle:
             declaration = handle.read().splitlines()
         seen = set(declaration)
-        helps = _dedup(help_pool(lang, pages, english_by_doc), seen)
-        cats = _dedup(catalogue_pool(lang, catalogues), seen)
+        own_pages = {key: value for key, value in pages.items() if for_language(lang.tag, [key], limits)}
+        helps = _dedup(help_pool(lang, own_pages, english_by_doc), seen)
+        cats = _dedup(catalogue_pool(lang, for_language(lang.tag, catalogues, limits)), seen)
         extra = TOTAL_CHARS - sum(map(len, declaration))
         help_total = sum(map(len, helps))
         cat_total = sum(map(len, cats))

@@ -26,6 +26,9 @@ class FoldTest(unittest.TestCase):
     def test_typographic_characters_fold_when_missing(self):
         line = "\u201cQuoted\u201d text \u2014 and \u2018more\u2019\u2026 done"
         self.assertEqual(encode.encode_text(line, LATIN1), b"\"Quoted\" text - and 'more'... done\n")
+        # Uzbek o\u02bb: the turned comma becomes the quote the charset has.
+        self.assertEqual(encode.encode_text("o\u02bbzbek", CP1252), b"o\x91zbek\n")
+        self.assertEqual(encode.encode_text("o\u02bbzbek", LATIN1), b"o'zbek\n")
 
     def test_no_fold_when_charset_has_the_character(self):
         line = "\u201cQuoted\u201d text \u2014 and more\u2026"
@@ -215,6 +218,19 @@ class CleanTest(unittest.TestCase):
         data = struct.pack("<7I", 0x950412DE, 0, n, 28, 28 + 8 * n, 0, 0) + id_table + str_table + ids + strs
         self.assertEqual(extract_extra.read_mo(data), [("_Open file", "_Datei \u00f6ffnen"), ("one", "eins")])
         self.assertEqual(extract_extra.catalogue_lines("_Datei \u00f6ffnen\n~Neu"), ["Datei \u00f6ffnen", "Neu"])
+
+    def test_package_limited_to_languages_is_read_for_those_only(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "packages.txt")
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write("# comment\nall-of-them\n\nsome-of-them KMR,uzb  # why\n")
+            packages = extract_extra.package_list(path)
+        self.assertEqual(packages, [("all-of-them", None), ("some-of-them", frozenset({"KMR", "UZB"}))])
+        limits = dict(packages)
+        catalogues = [("all-of-them", "de", "a", b""), ("some-of-them", "de", "b", b""),
+                      ("some-of-them", "uz", "b", b"")]
+        self.assertEqual(extract_extra.for_language("DEU", catalogues, limits), catalogues[:1])
+        self.assertEqual(extract_extra.for_language("UZB", catalogues, limits), catalogues)
 
     def test_sample_spreads_and_respects_budget(self):
         lines = [f"{i:03d}" for i in range(100)]
