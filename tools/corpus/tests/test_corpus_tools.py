@@ -1,5 +1,6 @@
 """Unit tests of the corpus tools: folding, dropping, white space, split, extraction helpers."""
 
+import io
 import os
 import shutil
 import struct
@@ -7,6 +8,7 @@ import sys
 import tempfile
 import unicodedata
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -231,6 +233,30 @@ class CleanTest(unittest.TestCase):
                       ("some-of-them", "uz", "b", b"")]
         self.assertEqual(extract_extra.for_language("DEU", catalogues, limits), catalogues[:1])
         self.assertEqual(extract_extra.for_language("UZB", catalogues, limits), catalogues)
+
+    def test_language_pack_strings(self):
+        ftl = ("# comment\nsimple = Klik hjir om troch te gean\nlong =\n    Dit is in rigel\n    mei in ferfolch\n"
+               "button =\n    .label = Bewarje\n")
+        props = "# c\nkey.one = Wachtwurd net goed\n! c\nempty =\n"
+        blob = io.BytesIO()
+        with zipfile.ZipFile(blob, "w") as archive:
+            archive.writestr("localization/fy-NL/b.ftl", ftl)
+            archive.writestr("chrome/a.properties", props)
+            archive.writestr("manifest.json", "{}")
+        self.assertEqual(extract_extra.read_langpack(blob.getvalue()),
+                         [("chrome/a.properties", ["Wachtwurd net goed"]),
+                          ("localization/fy-NL/b.ftl",
+                           ["Klik hjir om troch te gean", "Dit is in rigel mei in ferfolch", "Bewarje"])])
+        self.assertEqual(extract_extra.catalogue_entries(["a", "b"]), [("", "a"), ("", "b")])
+
+    def test_untranslated_strings_of_language_packs_are_refused(self):
+        english = frozenset("take a screenshot of the page".split())
+        self.assertTrue(extract_extra.untranslated("Take a screenshot of the page now", english))
+        self.assertFalse(extract_extra.untranslated("Kuha ng screenshot ng pahina ngayon", english))
+        lang = languages.Language("TGL", "Tagalog", "Latin", [], ["tl"])
+        strings = ["Take a screenshot of the page and the", "Kumuha ng screenshot ng buong pahina ngayon"]
+        pool = extract_extra.catalogue_pool(lang, [("pack", "tl", "x.ftl", strings)], english)
+        self.assertEqual(pool, strings[1:])
 
     def test_sample_spreads_and_respects_budget(self):
         lines = [f"{i:03d}" for i in range(100)]
