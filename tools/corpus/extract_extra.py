@@ -2,7 +2,8 @@
 """Extract extra training prose from translated help pages and message catalogues.
 
 Reads the Debian packages named in tools/corpus/extra_packages.txt (as .deb
-files in --debs, fetched with tools/corpus/fetch_sources.sh) and writes
+files in --debs, fetched with tools/corpus/fetch_sources.sh; a package whose
+line names language tags is read for those languages only) and writes
 data/corpus/extra/<tag>.txt for every modelled language, plus
 data/corpus/SOURCES.tsv with the package versions that were read.
 
@@ -17,7 +18,10 @@ Sources, in this order:
               its paragraphs that way is dropped whole.
   catalogue   compiled message catalogues (.mo): translated strings that differ
               from their English original; mnemonic marks removed; one line
-              per line of the string.
+              per line of the string.  Firefox language packs (.xpi) count
+              as catalogues: the values of their Fluent and .properties
+              files (no English original there; the prose filter refuses
+              lines that read as English).
 Every candidate line must pass textclean.is_prose (running text in the
 language's script, no markup, code, addresses or format strings).  Lines are
 deduplicated (first occurrence wins) and, where a source offers more than its
@@ -30,11 +34,13 @@ order and no randomness is used.
 """
 
 import argparse
+import io
 import os
 import re
 import struct
 import sys
 import xml.etree.ElementTree as ET
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -50,6 +56,7 @@ _HELP_PATH = re.compile(r"^usr/share/help/([^/]+)/([^/]+)/([^/]+\.page)$")
 _MO_PATH = re.compile(
     r"^usr/(?:share/locale|lib/libreoffice/program/resource)/([^/]+)/LC_MESSAGES/([^/]+)\.mo$"
 )
+_LANGPACK_PATH = re.compile(r"^usr/lib/firefox-esr/browser/extensions/langpack-([^@/]+)@[^/]+\.xpi$")
 
 # ---------------------------------------------------------------- help pages
 
@@ -153,6 +160,62 @@ def read_mo(data):
     return out
 
 
+def _fluent_values(text):
+    """Message and attribute values of a Fluent (.ftl) file; continuation lines joined."""
+    values = []
+    for line in text.splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        if line[0] in " \t" and not line.strip().startswith(".") and values:
+            values[-1] = (values[-1] + " " + line.strip()).lstrip()
+            continue
+        key, sep, value = line.strip().partition("=")
+        if sep and re.fullmatch(r"\.?-?[A-Za-z][\w-]*", key.strip()):
+            values.append(value.strip())
+    return [v for v in values if v]
+
+
+def _properties_values(text):
+    """Values of a Java .properties file ("key = value" lines)."""
+    values = []
+    for line in text.splitlines():
+        line = line.strip()
+        if not line or line.startswith(("#", "!")):
+            continue
+        _, sep, value = line.partition("=")
+        if sep and value.strip():
+            values.append(value.strip())
+    return values
+
+
+def read_langpack(data):
+    """[(file name, [strings])] of a Firefox language pack (.xpi, a zip archive).
+
+    Its Fluent and .properties files hold the translated strings only, with
+    no English original beside them.
+    """
+    out = []
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        for name in sorted(archive.namelist()):
+            if name.endswith(".ftl"):
+                parse = _fluent_values
+            elif name.endswith(".properties"):
+                parse = _properties_values
+            else:
+                continue
+            text = archive.read(name).decode("utf-8", "replace")
+            out.append((name, parse(text)))
+    return out
+
+
+def catalogue_entries(data):
+    """(msgid, msgstr) pairs of a catalogue: a compiled .mo, or the strings of a
+    language pack file (a list; their msgid is empty, as no original is known)."""
+    if isinstance(data, list):
+        return [("", text) for text in data]
+    return read_mo(data)
+
+
 _MNEMONIC = re.compile(r"(?<![\w_])_(?=\w)|~|&(?=\w)(?!\w+;)")
 _SIMPLE_TAGS = re.compile(r"</?(?:b|i|u|em|small|big|tt|sub|sup)>")
 
@@ -206,12 +269,16 @@ def read_packages(debs_dir, names):
             raise SystemExit(f"{name}: no .deb in {debs_dir} (run tools/corpus/fetch_sources.sh)")
         deb = debfile.DebPackage(os.path.join(debs_dir, candidates[-1]))
         versions.append((deb.package, deb.version))
-        wanted = lambda p: bool(_HELP_PATH.match(p) or _MO_PATH.match(p))  # noqa: E731
+        wanted = lambda p: bool(_HELP_PATH.match(p) or _MO_PATH.match(p) or _LANGPACK_PATH.match(p))  # noqa: E731
         for path, data in deb.files(wanted):
             help_match = _HELP_PATH.match(path)
+            langpack_match = _LANGPACK_PATH.match(path)
             if help_match:
                 locale, document, page = help_match.groups()
                 pages.setdefault((deb.package, document, page), {})[locale] = data
+            elif langpack_match:
+                for domain, strings in read_langpack(data):
+                    catalogues.append((deb.package, langpack_match.group(1), domain, strings))
             else:
                 locale, domain = _MO_PATH.match(path).groups()
                 catalogues.append((deb.package, locale, domain, data))
@@ -238,7 +305,29 @@ def help_pool(lang, pages, english_by_doc):
     return pool
 
 
-def catalogue_pool(lang, catalogues):
+def english_words(corpus_dir):
+    """Lower-case words of the English corpus text, to spot untranslated strings."""
+    words = set()
+    for name in ("eng.txt", os.path.join("extra", "eng.txt")):
+        path = os.path.join(corpus_dir, name)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as handle:
+                words.update(re.findall(r"[a-z]+", handle.read().lower()))
+    return frozenset(words)
+
+
+def untranslated(line, english):
+    """Whether half the words of a line or more are English (a string left in English)."""
+    words = re.findall(r"\w+", line.lower())
+    return bool(words) and sum(w in english for w in words) * 2 >= len(words)
+
+
+def catalogue_pool(lang, catalogues, english_vocabulary=frozenset()):
+    """Candidate lines of the catalogues in the language's locales.
+
+    A string with no original beside it (language packs) is refused when half
+    of its words or more are in ``english_vocabulary``.
+    """
     english = lang.tag == "ENG"
     pool = []
     if english:
@@ -248,24 +337,42 @@ def catalogue_pool(lang, catalogues):
             if (package, domain) in done:
                 continue
             done.add((package, domain))
-            for msgid, _msgstr in read_mo(data):
+            for msgid, _msgstr in catalogue_entries(data):
                 pool.extend(l for l in catalogue_lines(msgid) if textclean.is_prose(l, "Latin", True))
         return pool
     for package, locale, domain, data in catalogues:
         if locale not in lang.locales:
             continue
-        for msgid, msgstr in read_mo(data):
+        for msgid, msgstr in catalogue_entries(data):
             if not msgstr or textclean.normalise(msgstr) == textclean.normalise(msgid):
                 continue
             source = set(catalogue_lines(msgid))
             pool.extend(l for l in catalogue_lines(msgstr)
-                        if l not in source and textclean.is_prose(l, lang.script))
+                        if l not in source and textclean.is_prose(l, lang.script)
+                        and (msgid or not untranslated(l, english_vocabulary)))
     return pool
 
 
-def package_names(path):
+def package_list(path):
+    """[(package, tags or None)] of the package list file.
+
+    A line is a package name, optionally followed by comma-separated language
+    tags: such a package is read for those languages only, so that a source
+    added for a new language leaves the text of the others as it was.
+    """
+    out = []
     with open(path, encoding="utf-8") as handle:
-        return [line.split("#", 1)[0].strip() for line in handle if line.split("#", 1)[0].strip()]
+        for line in handle:
+            fields = line.split("#", 1)[0].split()
+            if fields:
+                tags = frozenset(fields[1].upper().split(",")) if len(fields) > 1 else None
+                out.append((fields[0], tags))
+    return out
+
+
+def for_language(tag, items, limits):
+    """The items (tuples led by their package name) that language ``tag`` may read."""
+    return [item for item in items if limits.get(item[0]) is None or tag in limits[item[0]]]
 
 
 def main(argv=None):
@@ -277,12 +384,15 @@ def main(argv=None):
     parser.add_argument("--only", help="comma-separated tags to regenerate (default: all)")
     args = parser.parse_args(argv)
 
-    pages, catalogues, versions = read_packages(args.debs, package_names(args.packages))
+    packages = package_list(args.packages)
+    limits = dict(packages)
+    pages, catalogues, versions = read_packages(args.debs, [name for name, _ in packages])
     english_by_doc = {}
     for (package, document, page), by_locale in sorted(pages.items()):
         if "C" in by_locale:
             english_by_doc.setdefault((package, document), set()).update(page_paragraphs(by_locale["C"]))
 
+    vocabulary = english_words(args.corpus)
     out_dir = os.path.join(args.corpus, "extra")
     os.makedirs(out_dir, exist_ok=True)
     only = set(args.only.upper().split(",")) if args.only else None
@@ -292,8 +402,9 @@ def main(argv=None):
         with open(os.path.join(args.corpus, lang.tag.lower() + ".txt"), encoding="utf-8") as handle:
             declaration = handle.read().splitlines()
         seen = set(declaration)
-        helps = _dedup(help_pool(lang, pages, english_by_doc), seen)
-        cats = _dedup(catalogue_pool(lang, catalogues), seen)
+        own_pages = {key: value for key, value in pages.items() if for_language(lang.tag, [key], limits)}
+        helps = _dedup(help_pool(lang, own_pages, english_by_doc), seen)
+        cats = _dedup(catalogue_pool(lang, for_language(lang.tag, catalogues, limits), vocabulary), seen)
         extra = TOTAL_CHARS - sum(map(len, declaration))
         help_total = sum(map(len, helps))
         cat_total = sum(map(len, cats))

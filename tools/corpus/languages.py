@@ -8,10 +8,10 @@ Each entry gives:
            the ISO 639-3 code it must carry in data-iso6393
   locales  locale directory names used by help pages and message catalogues
 
-Macrolanguage codes (EST, LAV, ARA, SQI) are used where the written standard is
-the only form of note; the declarations carry the individual codes (ekk, lvs,
-arb, als) of the same standard languages.  Norwegian is NOB because Nynorsk is
-a separate written standard.
+Macrolanguage codes (EST, LAV, ARA, SQI, MSA, AZE, UZB, MON, FAS) are used where
+the written standard is the only form of note; the declarations carry the
+individual codes (ekk, lvs, arb, als, zlm, azj, uzn, khk, pes) of the same standard
+languages.  Norwegian is NOB because Nynorsk is a separate written standard.
 """
 
 from collections import namedtuple
@@ -68,6 +68,30 @@ LANGUAGES = [
     Language("ARA", "Arabic", "Arabic", [("arb", "arb")], ["ar"]),
     Language("URD", "Urdu", "Arabic", [("urd", "urd")], ["ur"]),
     Language("THA", "Thai", "Thai", [("tha", "tha")], ["th"]),
+    # Added later: Latin script, Europe
+    Language("AFR", "Afrikaans", "Latin", [("afr", "afr")], ["af"]),
+    Language("NNO", "Norwegian Nynorsk", "Latin", [("nno", "nno")], ["nn"]),
+    Language("FRY", "Western Frisian", "Latin", [("fri", "fry")], ["fy-NL"]),
+    Language("ROH", "Romansh", "Latin", [("roh", "roh")], ["rm"]),
+    Language("BRE", "Breton", "Latin", [("bre", "bre")], ["br"]),
+    Language("OCI", "Occitan", "Latin", [("lnc", "oci")], ["oc"]),
+    Language("AST", "Asturian", "Latin", [("ast", "ast")], ["ast"]),
+    Language("FUR", "Friulian", "Latin", [("fur", "fur")], ["fur"]),
+    Language("COS", "Corsican", "Latin", [("cos", "cos")], ["co"]),
+    Language("AZE", "Azerbaijani", "Latin", [("azj_latn", "azj")], ["az"]),
+    Language("KMR", "Kurmanji Kurdish", "Latin", [("kmr", "kmr")], ["kmr@latin", "ku"]),
+    # Added later: Latin script, Asia and Africa
+    Language("IND", "Indonesian", "Latin", [("ind", "ind")], ["id"]),
+    Language("MSA", "Malay", "Latin", [("mly_latn", "zlm")], ["ms"]),
+    Language("UZB", "Uzbek (Latin)", "Latin", [("uzn_latn", "uzn")], ["uz"]),
+    Language("TGL", "Tagalog", "Latin", [("tgl", "tgl")], ["tl"]),
+    Language("ZUL", "Zulu", "Latin", [("zul", "zul")], ["zu"]),
+    Language("XHO", "Xhosa", "Latin", [("xho", "xho")], ["xh"]),
+    Language("NSO", "Northern Sotho", "Latin", [("nso", "nso")], ["nso"]),
+    # Added later: Cyrillic and Arabic script
+    Language("TGK", "Tajik", "Cyrillic", [("tgk", "tgk")], ["tg"]),
+    Language("MON", "Mongolian (Cyrillic)", "Cyrillic", [("khk", "khk")], ["mn"]),
+    Language("FAS", "Persian", "Arabic", [("pes_1", "pes")], ["fa"]),
 ]
 
 BY_TAG = {lang.tag: lang for lang in LANGUAGES}

@@ -1,5 +1,6 @@
 """Unit tests of the corpus tools: folding, dropping, white space, split, extraction helpers."""
 
+import io
 import os
 import shutil
 import struct
@@ -7,6 +8,7 @@ import sys
 import tempfile
 import unicodedata
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -27,6 +29,9 @@ class FoldTest(unittest.TestCase):
     def test_typographic_characters_fold_when_missing(self):
         line = "\u201cQuoted\u201d text \u2014 and \u2018more\u2019\u2026 done"
         self.assertEqual(encode.encode_text(line, LATIN1), b"\"Quoted\" text - and 'more'... done\n")
+        # Uzbek o\u02bb: the turned comma becomes the quote the charset has.
+        self.assertEqual(encode.encode_text("o\u02bbzbek", CP1252), b"o\x91zbek\n")
+        self.assertEqual(encode.encode_text("o\u02bbzbek", LATIN1), b"o'zbek\n")
 
     def test_no_fold_when_charset_has_the_character(self):
         line = "\u201cQuoted\u201d text \u2014 and more\u2026"
@@ -233,6 +238,42 @@ class CleanTest(unittest.TestCase):
         logical = "\u05e9\u05dc\u05d5\u05dd \u05dc\u05db\u05dd \u05d7\u05d1\u05e8\u05d9\u05dd"
         self.assertFalse(extract_genres.visual_hebrew(logical))
         self.assertTrue(extract_genres.visual_hebrew(logical[::-1]))
+    def test_package_limited_to_languages_is_read_for_those_only(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "packages.txt")
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write("# comment\nall-of-them\n\nsome-of-them KMR,uzb  # why\n")
+            packages = extract_extra.package_list(path)
+        self.assertEqual(packages, [("all-of-them", None), ("some-of-them", frozenset({"KMR", "UZB"}))])
+        limits = dict(packages)
+        catalogues = [("all-of-them", "de", "a", b""), ("some-of-them", "de", "b", b""),
+                      ("some-of-them", "uz", "b", b"")]
+        self.assertEqual(extract_extra.for_language("DEU", catalogues, limits), catalogues[:1])
+        self.assertEqual(extract_extra.for_language("UZB", catalogues, limits), catalogues)
+
+    def test_language_pack_strings(self):
+        ftl = ("# comment\nsimple = Klik hjir om troch te gean\nlong =\n    Dit is in rigel\n    mei in ferfolch\n"
+               "button =\n    .label = Bewarje\n")
+        props = "# c\nkey.one = Wachtwurd net goed\n! c\nempty =\n"
+        blob = io.BytesIO()
+        with zipfile.ZipFile(blob, "w") as archive:
+            archive.writestr("localization/fy-NL/b.ftl", ftl)
+            archive.writestr("chrome/a.properties", props)
+            archive.writestr("manifest.json", "{}")
+        self.assertEqual(extract_extra.read_langpack(blob.getvalue()),
+                         [("chrome/a.properties", ["Wachtwurd net goed"]),
+                          ("localization/fy-NL/b.ftl",
+                           ["Klik hjir om troch te gean", "Dit is in rigel mei in ferfolch", "Bewarje"])])
+        self.assertEqual(extract_extra.catalogue_entries(["a", "b"]), [("", "a"), ("", "b")])
+
+    def test_untranslated_strings_of_language_packs_are_refused(self):
+        english = frozenset("take a screenshot of the page".split())
+        self.assertTrue(extract_extra.untranslated("Take a screenshot of the page now", english))
+        self.assertFalse(extract_extra.untranslated("Kuha ng screenshot ng pahina ngayon", english))
+        lang = languages.Language("TGL", "Tagalog", "Latin", [], ["tl"])
+        strings = ["Take a screenshot of the page and the", "Kumuha ng screenshot ng buong pahina ngayon"]
+        pool = extract_extra.catalogue_pool(lang, [("pack", "tl", "x.ftl", strings)], english)
+        self.assertEqual(pool, strings[1:])
 
     def test_sample_spreads_and_respects_budget(self):
         lines = [f"{i:03d}" for i in range(100)]
