@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/print.h"
+#include "app/unicode_report.h"
 #include "charset/charset_registry.h"
 #include "platform/data_folder.h"
 #include "platform/path.h"
@@ -17,6 +18,8 @@
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "stats/text_file.h"
+#include "stats/unicode_form.h"
+#include "stats/unicode_text.h"
 
 namespace {
 
@@ -83,22 +86,31 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   std::vector<DetectResult> results(count);
   Print(u"Found %d dat files...\n", {static_cast<int32_t>(count)});
 
-  // The text is read and its sequences numbered once, for every model.
+  // The text is read and its sequences numbered once, for every model. A
+  // Unicode text is written in each model's charset instead.
   TextBuffer text;
   std::optional<CPreparedText> prepared;
+  std::optional<CUnicodeText> unicode;
   if (ReadTextFile(inputPath, text)) {
-    prepared.emplace(text.View());
+    const RecognizedForm form = RecognizeUnicodeForm(text.View());
+    if (form.Form == UnicodeForm::None) {
+      prepared.emplace(text.View());
+    } else {
+      unicode.emplace(text.View(), form);
+    }
   }
   std::vector<std::u16string_view> pathViews;
   for (uint32_t j = 0; j < count; ++j) {
     pathViews.emplace_back(paths.ElementAt(j));
   }
   const std::vector<FileScore> scores =
-      ScoreStatisticsFiles(pathViews, prepared ? &*prepared : nullptr, modelWeights);
+      unicode ? ScoreStatisticsFilesPerCharset(
+                    pathViews, [&](int32_t id) { return &unicode->ForCharset(id); }, modelWeights)
+              : ScoreStatisticsFiles(pathViews, prepared ? &*prepared : nullptr, modelWeights);
   for (uint32_t j = 0; j < count; ++j) {
     if (scores[j].Read == StatFileRead::Loaded) {
       results[j] = {scores[j].CharsetId, scores[j].Language, scores[j].Score};
-      if (prepared) {
+      if (prepared || unicode) {
         Print(u"Using %s...\n", {pathViews[j]});
       } else {
         Print(u"Analyzation failed\n");
@@ -109,9 +121,13 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   }
   FreePaths(paths);
 
+  if (unicode) {
+    results = OneRecordPerLanguage(results, unicode->FormCharsetId());
+  }
   SortResults(results);
   if (results[0].Score == 0.0) {
-    results[0] = {kDefaultCharsetId, kDefaultLanguageTag, 100.0};
+    results[0] = {unicode ? unicode->FormCharsetId() : kDefaultCharsetId, kDefaultLanguageTag,
+                  100.0};
   }
   const double best = results[0].Score;
   for (const DetectResult& result : results) {

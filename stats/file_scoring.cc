@@ -14,6 +14,13 @@ constexpr unsigned kMaxThreads = 4;
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
                                             const CPreparedText* text,
                                             std::span<const double, kTableCount> weights) {
+  return ScoreStatisticsFilesPerCharset(
+      paths, [text](int32_t) { return text; }, weights);
+}
+
+std::vector<FileScore> ScoreStatisticsFilesPerCharset(
+    std::span<const std::u16string_view> paths, const TextForCharset& text,
+    std::span<const double, kTableCount> weights) {
   std::vector<FileScore> scores(paths.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -23,8 +30,8 @@ std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view>
       if (scores[j].Read == StatFileRead::Loaded) {
         scores[j].Language = content.Language;
         scores[j].CharsetId = content.CharsetId;
-        if (text != nullptr) {
-          scores[j].Score = text->Score(content.Tables, weights);
+        if (const CPreparedText* prepared = text(content.CharsetId)) {
+          scores[j].Score = prepared->Score(content.Tables, weights);
         }
       }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,3 +25,13 @@ struct FileScore {
 std::vector<FileScore> ScoreStatisticsFiles(std::span<const std::u16string_view> paths,
                                             const CPreparedText* text,
                                             std::span<const double, kTableCount> weights);
+
+/// The text to score against a model of the charset given, or null for none.
+/// Called from several threads at once.
+using TextForCharset = std::function<const CPreparedText*(int32_t charsetId)>;
+
+/// The same, scoring against each file the text that `text` gives for the
+/// file's charset (a Unicode text written in each model's own charset).
+std::vector<FileScore> ScoreStatisticsFilesPerCharset(std::span<const std::u16string_view> paths,
+                                                      const TextForCharset& text,
+                                                      std::span<const double, kTableCount> weights);
