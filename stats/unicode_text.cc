@@ -4,8 +4,27 @@
 
 #include "charset/charset_encoder.h"
 
+namespace {
+
+/// The text up to kLanguageSampleLength characters, ending after a line break
+/// or space when there is one in the last quarter of that length.
+std::u32string LanguageSample(std::u32string text) {
+  if (text.size() <= kLanguageSampleLength) {
+    return text;
+  }
+  const size_t end = text.find_last_of(U"\n ", kLanguageSampleLength - 1);
+  const bool found = end != std::u32string::npos && end >= kLanguageSampleLength * 3 / 4;
+  text.resize(found ? end + 1 : kLanguageSampleLength);
+  text.shrink_to_fit();
+  return text;
+}
+
+}  // namespace
+
 CUnicodeText::CUnicodeText(std::span<const uint8_t> text, const RecognizedForm& form)
-    : Form(form), Text(DecodeUnicode(text, form)), Nothing(std::span<const uint8_t>{}) {}
+    : Form(form),
+      Text(LanguageSample(DecodeUnicode(text, form))),
+      Nothing(std::span<const uint8_t>{}) {}
 
 const CPreparedText& CUnicodeText::ForCharset(int32_t charsetId) const {
   const CharsetMap* map = FindCharsetMap(charsetId);

@@ -4,6 +4,13 @@
 // once and, for each charset a model asks for, written in that charset as the
 // model's training text was (charset_encoder.h) and prepared for scoring
 // (CPreparedText); the score is then the plain score of those bytes.
+//
+// Only the first kLanguageSampleLength characters are scored (ending at the
+// last line break or space before that length): the form is already known,
+// and that much text names the language as surely as more (evaluation
+// samples are at most 10 KB). Scoring more would cost one encoding and one
+// preparation of the whole text per charset, some 60 times the work of a
+// single-byte text.
 #pragma once
 
 #include <array>
@@ -16,6 +23,8 @@
 #include "charset/charset_registry.h"
 #include "stats/score.h"
 #include "stats/unicode_form.h"
+
+inline constexpr size_t kLanguageSampleLength = 65536;
 
 class CUnicodeText {
  public:
