@@ -1,6 +1,8 @@
 #include "stats/unicode_form.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -93,10 +95,10 @@ bool IsSurrogate(uint32_t unit) {
 /// surrogate when `strict`, which otherwise becomes U+FFFD. Also counts the units whose high
 /// byte is zero. An odd last byte is left out.
 bool ReadUtf16(std::span<const uint8_t> text, bool bigEndian, bool strict, std::u32string* out,
-               size_t& zeroHigh) {
+               size_t& zeroHigh, size_t limit = SIZE_MAX) {
   zeroHigh = 0;
   const size_t end = text.size() & ~size_t{1};
-  for (size_t p = 0; p < end; p += 2) {
+  for (size_t p = 0; p < end && (out == nullptr || out->size() < limit); p += 2) {
     const uint32_t unit = Unit16(text, p, bigEndian);
     zeroHigh += unit < 0x100 ? 1 : 0;
     char32_t code = unit;
@@ -225,13 +227,14 @@ int32_t ReportedCharsetId(const RecognizedForm& form) {
   return -1;
 }
 
-std::u32string DecodeUnicode(std::span<const uint8_t> text, const RecognizedForm& form) {
+std::u32string DecodeUnicode(std::span<const uint8_t> text, const RecognizedForm& form,
+                             size_t limit) {
   const std::span<const uint8_t> body = text.subspan(std::min(form.MarkSize, text.size()));
   std::u32string out;
   switch (form.Form) {
     case UnicodeForm::Utf8:
-      out.reserve(body.size());
-      for (size_t p = 0; p < body.size();) {
+      out.reserve(std::min(body.size(), limit));
+      for (size_t p = 0; p < body.size() && out.size() < limit;) {
         const Utf8Sequence sequence = ReadUtf8(body, p);
         if (sequence.Result == Step::Cut) {
           break;
@@ -243,14 +246,14 @@ std::u32string DecodeUnicode(std::span<const uint8_t> text, const RecognizedForm
     case UnicodeForm::Utf16Le:
     case UnicodeForm::Utf16Be: {
       size_t zeroHigh = 0;
-      out.reserve(body.size() / 2);
-      ReadUtf16(body, form.Form == UnicodeForm::Utf16Be, false, &out, zeroHigh);
+      out.reserve(std::min(body.size() / 2, limit));
+      ReadUtf16(body, form.Form == UnicodeForm::Utf16Be, false, &out, zeroHigh, limit);
       break;
     }
     case UnicodeForm::Utf32Le:
     case UnicodeForm::Utf32Be:
-      out.reserve(body.size() / 4);
-      for (size_t p = 0; p + 4 <= body.size(); p += 4) {
+      out.reserve(std::min(body.size() / 4, limit));
+      for (size_t p = 0; p + 4 <= body.size() && out.size() < limit; p += 4) {
         const char32_t code = Unit32(body, p, form.Form == UnicodeForm::Utf32Be);
         out.push_back(code > 0x10FFFF || IsSurrogate(code) ? kReplacement : code);
       }

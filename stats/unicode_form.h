@@ -40,10 +40,12 @@ RecognizedForm RecognizeUnicodeForm(std::span<const uint8_t> text);
 /// and 104 likewise for UTF-32. -1 for UnicodeForm::None.
 int32_t ReportedCharsetId(const RecognizedForm& form);
 
-/// The code points of `text` after its mark, in `form`. A sequence cut by the
-/// end of the text is left out; an ill-formed sequence (possible only after a
-/// mark) and an unpaired surrogate become U+FFFD.
-std::u32string DecodeUnicode(std::span<const uint8_t> text, const RecognizedForm& form);
+/// The code points of `text` after its mark, in `form`, at most `limit` of
+/// them. A sequence cut by the end of the text is left out; an ill-formed
+/// sequence (possible only after a mark) and an unpaired surrogate become
+/// U+FFFD.
+std::u32string DecodeUnicode(std::span<const uint8_t> text, const RecognizedForm& form,
+                             size_t limit = SIZE_MAX);
 
 /// Whether `c` may occur in a text: a scalar value that is not U+0000, not a
 /// C0 control other than tab, line feed, vertical tab, form feed and carriage

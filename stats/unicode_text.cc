@@ -15,7 +15,6 @@ std::u32string LanguageSample(std::u32string text) {
   const size_t end = text.find_last_of(U"\n ", kLanguageSampleLength - 1);
   const bool found = end != std::u32string::npos && end >= kLanguageSampleLength * 3 / 4;
   text.resize(found ? end + 1 : kLanguageSampleLength);
-  text.shrink_to_fit();
   return text;
 }
 
@@ -23,7 +22,7 @@ std::u32string LanguageSample(std::u32string text) {
 
 CUnicodeText::CUnicodeText(std::span<const uint8_t> text, const RecognizedForm& form)
     : Form(form),
-      Text(LanguageSample(DecodeUnicode(text, form))),
+      Text(LanguageSample(DecodeUnicode(text, form, kLanguageSampleLength + 1))),
       Nothing(std::span<const uint8_t>{}) {}
 
 const CPreparedText& CUnicodeText::ForCharset(int32_t charsetId) const {

@@ -167,4 +167,20 @@ TEST(UnicodeFormTest, DecodingAfterAMarkReplacesWhatIsIllFormedAndDropsACutEnd) 
   }
 }
 
+TEST(UnicodeFormTest, DecodingStopsAtTheLimit) {
+  const std::u32string text = U"a\u00e4\u0434\U0001F600b";
+  const std::pair<const char*, Bytes> forms[] = {
+      {"utf-8", B("a\xC3\xA4\xD0\xB4\xF0\x9F\x98\x80"
+                  "b")},
+      {"utf-16", Wide(text, 2, false, true)},
+      {"utf-32", Wide(text, 4, true, true)},
+  };
+  for (const auto& [name, bytes] : forms) {
+    for (size_t limit = 0; limit <= text.size() + 1; ++limit) {
+      EXPECT_EQ(DecodeUnicode(bytes, RecognizeUnicodeForm(bytes), limit), text.substr(0, limit))
+          << name << " " << limit;
+    }
+  }
+}
+
 }  // namespace
