@@ -189,7 +189,12 @@ RecognizedForm RecognizeUnicodeForm(std::span<const uint8_t> text) {
       return {mark.Form, mark.Size};
     }
   }
-  // Zero bytes first: single-byte text and UTF-8 text hold none.
+  // Zero bytes first: single-byte text and UTF-8 text hold none, and without
+  // one neither rule can hold.
+  const bool hasZero = std::find(text.begin(), text.end(), uint8_t{0}) != text.end();
+  if (!hasZero) {
+    return {IsWellFormedUtf8WithMultiByte(text) ? UnicodeForm::Utf8 : UnicodeForm::None, 0};
+  }
   if (IsUnmarkedUtf32(text, false)) {
     return {UnicodeForm::Utf32Le, 0};
   }
