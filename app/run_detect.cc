@@ -11,6 +11,8 @@
 #include "app/model_search.h"
 #include "app/print.h"
 #include "app/report.h"
+#include "app/unicode_report.h"
+#include "charset/charset_registry.h"
 #include "stats/file_scoring.h"
 #include "stats/ranking.h"
 #include "stats/score.h"
@@ -18,6 +20,8 @@
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "stats/text_file.h"
+#include "stats/unicode_form.h"
+#include "stats/unicode_text.h"
 
 int CompareResults(const DetectResult& a, const DetectResult& b) {
   const bool aIsNumber = !std::isnan(a.Score);
@@ -71,8 +75,17 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   for (uint32_t j = 0; j < count; ++j) {
     pathViews.emplace_back(paths.ElementAt(j));
   }
-  const std::vector<FileScore> scores = RankStatisticsFiles(
-      pathViews, textRead ? std::optional(text.View()) : std::nullopt, modelWeights, ranking);
+  std::optional<CUnicodeText> unicode;
+  if (textRead) {
+    const RecognizedForm form = RecognizeUnicodeForm(text.View());
+    if (form.Form != UnicodeForm::None) {
+      unicode.emplace(text.View(), form);
+    }
+  }
+  const std::vector<FileScore> scores =
+      unicode ? RankUnicodeText(pathViews, *unicode, modelWeights)
+              : RankStatisticsFiles(pathViews, textRead ? std::optional(text.View()) : std::nullopt,
+                                    modelWeights, ranking);
   for (uint32_t j = 0; j < count; ++j) {
     if (scores[j].Read == StatFileRead::Loaded) {
       results[j] = {scores[j].CharsetId, scores[j].Language, scores[j].Score};
@@ -89,6 +102,10 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   }
   FreePaths(paths);
 
-  PrintFormatted(FormatReport(std::move(results), settings.Top));
+  if (unicode) {
+    results = OneRecordPerLanguage(results, unicode->FormCharsetId());
+  }
+  PrintFormatted(FormatReport(std::move(results), settings.Top,
+                              unicode ? unicode->FormCharsetId() : kDefaultCharsetId));
   return 0;
 }

@@ -31,6 +31,14 @@ std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, 
 
 }  // namespace
 
+std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> paths,
+                                       const CUnicodeText& text,
+                                       std::span<const double, kTableCount> weights) {
+  return ScoreStatisticsFiles(paths, [&text, weights](const StatisticsFileContent& content) {
+    return text.ForCharset(content.CharsetId).Score(content.Tables, weights);
+  });
+}
+
 void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents) {
   constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
   for (const CharsetFamily family : {CharsetFamily::Ascii, CharsetFamily::Ebcdic}) {

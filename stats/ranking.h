@@ -10,6 +10,7 @@
 
 #include "stats/file_scoring.h"
 #include "stats/robust_score.h"
+#include "stats/unicode_text.h"
 
 enum class Ranking {
   Plain,   ///< the weighted sum of the frequencies of the text's sequences (score.h)
@@ -25,6 +26,12 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
                                            std::optional<std::span<const uint8_t>> text,
                                            std::span<const double, kTableCount> weights,
                                            Ranking ranking);
+
+/// Reads each statistics file of `paths` and scores, with `weights`, the
+/// Unicode `text` as the file's charset writes it (unicode_text.h).
+std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> paths,
+                                       const CUnicodeText& text,
+                                       std::span<const double, kTableCount> weights);
 
 /// Lets the robust ranking of `text` explain shared bytes partly as English:
 /// by the first English model of each charset family among `contents`.

@@ -116,6 +116,21 @@ class Codec:
         self._cache[ch] = result
         return result
 
+    def characters(self):
+        """Every character the charset encodes, with its byte, in byte order."""
+        if self._table is not None:
+            pairs = self._table.items()
+        else:
+            pairs = []
+            for value in range(256):
+                try:
+                    ch = bytes([value]).decode(self.spec)
+                except UnicodeDecodeError:
+                    continue
+                if len(ch) == 1 and self.byte(ch) == bytes([value]):
+                    pairs.append((ch, bytes([value])))
+        return sorted(pairs, key=lambda pair: pair[1])
+
     def can(self, text):
         return all(self.byte(ch) is not None for ch in text)
 
