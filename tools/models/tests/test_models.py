@@ -108,9 +108,9 @@ class BalanceTest(unittest.TestCase):
         pair = modelset.Pair("DEU", "ISO-8859-1", 0, "Latin")
         path = modelset.collect(tool, work, sample, pair, modelset.POLICY["Latin"],
                                 percent=balance.scaled_percent(marks))
-        tables = score.load(path)
+        tables = modelset.dat_tables(path)
         measured = sum(w * sum(v * v for k, v in t.items() if k not in (0x7F, 0x7F7F, 0x7F7F7F))
-                       for w, t in zip(score.WEIGHTS, tables))
+                       for w, t in zip(modelset.WEIGHTS, tables))
         self.assertAlmostEqual(measured, balance.self_score(marks), places=12)
         self.assertLess(balance.self_score(marks), balance.self_score(0))
 
