@@ -1,30 +1,41 @@
 #include "stats/ranking.h"
 
-#include "stats/parallel.h"
 #include "stats/robust_score.h"
 #include "stats/score.h"
 
 namespace {
 
+constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
+
+/// Gives `text` the background of the first English file of each charset
+/// family among `paths`, found by the files' headers.
+void UseEnglishFiles(CRobustText& text, std::span<const std::u16string_view> paths) {
+  std::array<bool, 2> found = {false, false};
+  for (const std::u16string_view path : paths) {
+    LanguageTag language;
+    int32_t charsetId = 0;
+    if (!ReadStatisticsHeader(path, language, charsetId) || language != kEnglish) {
+      continue;
+    }
+    const CharsetFamily family = GetCharsetFamily(charsetId);
+    StatisticsFileContent content;
+    if (!found[static_cast<size_t>(family)] &&
+        ReadStatisticsFileWithinMemory(path, content) == StatFileRead::Loaded) {
+      text.UseEnglish(family, content.Tables);
+      found[static_cast<size_t>(family)] = true;
+    }
+    if (found[0] && found[1]) {
+      return;
+    }
+  }
+}
+
 std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text) {
-  // Every file is read before any is scored: the English ones serve all.
-  std::vector<FileScore> scores(paths.size());
-  std::vector<StatisticsFileContent> contents(paths.size());
-  ForEachInParallel(paths.size(), [&](size_t j) {
-    scores[j].Read = ReadStatisticsFileWithinMemory(paths[j], contents[j]);
-    if (scores[j].Read == StatFileRead::Loaded) {
-      scores[j].Language = contents[j].Language;
-      scores[j].CharsetId = contents[j].CharsetId;
-    } else {
-      contents[j] = {};
-    }
-  });
-  UseEnglishModels(text, contents);
-  ForEachInParallel(paths.size(), [&](size_t j) {
-    if (scores[j].Read == StatFileRead::Loaded) {
-      scores[j].Score = text.LogLikelihood(contents[j].Tables, contents[j].CharsetId);
-    }
-  });
+  UseEnglishFiles(text, paths);
+  std::vector<FileScore> scores =
+      ScoreStatisticsFiles(paths, [&text](const StatisticsFileContent& content) {
+        return text.LogLikelihood(content.Tables, content.CharsetId);
+      });
   MakeLikelihoodsRelative(scores, text.EvidenceCount());
   return scores;
 }
@@ -40,7 +51,6 @@ std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> path
 }
 
 void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents) {
-  constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
   for (const CharsetFamily family : {CharsetFamily::Ascii, CharsetFamily::Ebcdic}) {
     for (const StatisticsFileContent& content : contents) {
       if (content.Language == kEnglish && GetCharsetFamily(content.CharsetId) == family) {

@@ -102,7 +102,8 @@ CRobustText::Resolved CRobustText::Resolve(const SequenceTables& tables) const {
       ResolveTable(tables[1], 1, PairCount, [this](uint32_t key) { return PairIdOfKey[key]; }),
       ResolveTable(tables[2], 2, static_cast<uint32_t>(Triples.size()),
                    [this](uint32_t key) { return TripleIndex.Find(key); })};
-  for (std::vector<double>* values : {&resolved.Singles, &resolved.Pairs, &resolved.Triples}) {
+  // The triples' frequencies are cleaned where they are used: most are read once.
+  for (std::vector<double>* values : {&resolved.Singles, &resolved.Pairs}) {
     for (double& value : *values) {
       value = Frequency(value);
     }
@@ -110,9 +111,11 @@ CRobustText::Resolved CRobustText::Resolve(const SequenceTables& tables) const {
   return resolved;
 }
 
-double CRobustText::Prediction(size_t id, const Resolved& model) const {
+// Inlined: called once per distinct triple for every model.
+[[gnu::always_inline]] inline double CRobustText::Prediction(size_t id,
+                                                             const Resolved& model) const {
   const Triple& triple = Triples[id];
-  return kTripleWeight * Conditional(model.Triples[id], model.Pairs[triple.LeadPairId]) +
+  return kTripleWeight * Conditional(Frequency(model.Triples[id]), model.Pairs[triple.LeadPairId]) +
          kPairWeight * Conditional(model.Pairs[triple.TailPairId], model.Singles[triple.Middle]) +
          kSingleWeight * std::min(model.Singles[triple.Last], 1.0) + kFloor;
 }

@@ -205,6 +205,19 @@ StatFileRead DecodeStatisticsFile(std::span<const uint8_t> bytes, StatisticsFile
   return ParseStatistics(header, body, content);
 }
 
+bool ReadStatisticsHeader(std::u16string_view path, LanguageTag& language, int32_t& charsetId) {
+  platform::CInputFile file;
+  uint8_t header[kStatFileHeaderSize] = {};
+  size_t got = 0;
+  if (!file.Open(path, platform::CInputFile::Links::Refuse) ||
+      !file.Read(header, sizeof header, got) || DecodeUint32(header) != kStatFileMagic) {
+    return false;
+  }
+  std::copy_n(header + 4, 4, language.Bytes.begin());
+  charsetId = static_cast<int32_t>(DecodeUint32(header + 8));
+  return true;
+}
+
 bool LoadStatistics(CStatistics& model, std::u16string_view path) {
   for (CFrequencyTable& table : model.Tables) {
     table.RemoveAll();

@@ -67,6 +67,10 @@ StatFileRead ReadStatisticsFile(std::u16string_view path, StatisticsFileContent&
 /// same content and result, except that memory never fails to be read.
 StatFileRead DecodeStatisticsFile(std::span<const uint8_t> bytes, StatisticsFileContent& content);
 
+/// Reads only the header of the statistics file at `path`: its language and
+/// charset. False when the file cannot be opened or lacks "STAT".
+bool ReadStatisticsHeader(std::u16string_view path, LanguageTag& language, int32_t& charsetId);
+
 /// Empties the model's tables, then reads the file at `path` into them (see
 /// ReadStatisticsFile) and sets the model's Language and CharsetId from its
 /// header. False when the file is not loadable (Language and CharsetId then
