@@ -1,6 +1,7 @@
 #include "stats/robust_score.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -134,12 +135,17 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
   const CharsetFamily family = GetCharsetFamily(charsetId);
   const bool ebcdic = family == CharsetFamily::Ebcdic;
   const std::vector<double>& background = Backgrounds[static_cast<size_t>(family)];
-  const CByteClasses classes(charsetId);
+  // Looked up once per byte value, not once per triple.
+  const CByteClasses charsetClasses(charsetId);
+  std::array<ByteClass, 256> classes;
+  for (size_t byte = 0; byte < classes.size(); ++byte) {
+    classes[byte] = charsetClasses.Of(static_cast<uint8_t>(byte));
+  }
   double sum = 0;
   for (size_t id = 0; id < Triples.size(); ++id) {
     const Triple& triple = Triples[id];
     double p = 0;
-    switch (classes.Of(triple.Last)) {
+    switch (classes[triple.Last]) {
       case ByteClass::Space:
         p = kSpace;
         break;
