@@ -1,5 +1,8 @@
 #include "stats/ranking.h"
 
+#include <array>
+#include <optional>
+
 #include "stats/robust_score.h"
 #include "stats/score.h"
 
@@ -7,25 +10,35 @@ namespace {
 
 constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
 
-/// Gives `text` the background of the first English file of each charset
-/// family among `paths`, found by the files' headers.
+/// The family whose English model a file of `language` and `charsetId` is,
+/// when that family has none yet: the first English file of each charset
+/// family, in file order, serves as its background.
+std::optional<CharsetFamily> EnglishFamilyStillOpen(const LanguageTag& language, int32_t charsetId,
+                                                    const std::array<bool, 2>& found) {
+  const CharsetFamily family = GetCharsetFamily(charsetId);
+  if (language != kEnglish || found[static_cast<size_t>(family)]) {
+    return std::nullopt;
+  }
+  return family;
+}
+
+/// UseEnglishModels for files not yet read: found by their headers.
 void UseEnglishFiles(CRobustText& text, std::span<const std::u16string_view> paths) {
   std::array<bool, 2> found = {false, false};
   for (const std::u16string_view path : paths) {
-    LanguageTag language;
-    int32_t charsetId = 0;
-    if (!ReadStatisticsHeader(path, language, charsetId) || language != kEnglish) {
-      continue;
-    }
-    const CharsetFamily family = GetCharsetFamily(charsetId);
-    StatisticsFileContent content;
-    if (!found[static_cast<size_t>(family)] &&
-        ReadStatisticsFileWithinMemory(path, content) == StatFileRead::Loaded) {
-      text.UseEnglish(family, content.Tables);
-      found[static_cast<size_t>(family)] = true;
-    }
     if (found[0] && found[1]) {
       return;
+    }
+    LanguageTag language;
+    int32_t charsetId = 0;
+    if (!ReadStatisticsHeader(path, language, charsetId)) {
+      continue;
+    }
+    const std::optional<CharsetFamily> family = EnglishFamilyStillOpen(language, charsetId, found);
+    StatisticsFileContent content;
+    if (family && ReadStatisticsFileWithinMemory(path, content) == StatFileRead::Loaded) {
+      text.UseEnglish(*family, content.Tables);
+      found[static_cast<size_t>(*family)] = true;
     }
   }
 }
@@ -51,12 +64,12 @@ std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> path
 }
 
 void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents) {
-  for (const CharsetFamily family : {CharsetFamily::Ascii, CharsetFamily::Ebcdic}) {
-    for (const StatisticsFileContent& content : contents) {
-      if (content.Language == kEnglish && GetCharsetFamily(content.CharsetId) == family) {
-        text.UseEnglish(family, content.Tables);
-        break;
-      }
+  std::array<bool, 2> found = {false, false};
+  for (const StatisticsFileContent& content : contents) {
+    if (const std::optional<CharsetFamily> family =
+            EnglishFamilyStillOpen(content.Language, content.CharsetId, found)) {
+      text.UseEnglish(*family, content.Tables);
+      found[static_cast<size_t>(*family)] = true;
     }
   }
 }

@@ -89,8 +89,12 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
         return IsSharedByte(family, kept[p - 2]) && IsSharedByte(family, kept[p - 1]) &&
                IsSharedByte(family, kept[p]);
       };
-      Triples.push_back({pairId(lead), pairId(tail), 0, kept[p - 1], kept[p],
-                         sharedBy(CharsetFamily::Ascii), sharedBy(CharsetFamily::Ebcdic)});
+      Triples.push_back({pairId(lead),
+                         pairId(tail),
+                         0,
+                         kept[p - 1],
+                         kept[p],
+                         {sharedBy(CharsetFamily::Ascii), sharedBy(CharsetFamily::Ebcdic)}});
     }
     ++Triples[id].Count;
     ++Evidence;
@@ -133,7 +137,6 @@ void CRobustText::UseEnglish(CharsetFamily family, const SequenceTables& english
 double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetId) const {
   const Resolved model = Resolve(tables);
   const CharsetFamily family = GetCharsetFamily(charsetId);
-  const bool ebcdic = family == CharsetFamily::Ebcdic;
   const std::vector<double>& background = Backgrounds[static_cast<size_t>(family)];
   // Looked up once per byte value, not once per triple.
   const CByteClasses charsetClasses(charsetId);
@@ -154,7 +157,7 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
         break;
       case ByteClass::Character:
         p = Prediction(id, model);
-        if (ebcdic ? triple.SharedByEbcdic : triple.SharedByAscii) {
+        if (triple.SharedBy[static_cast<size_t>(family)]) {
           p = kModelShare * p +
               (1 - kModelShare) * (background.empty() ? kBackground : background[id]);
         }

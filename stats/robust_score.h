@@ -67,8 +67,7 @@ class CRobustText {
     double Count = 0;
     uint8_t Middle;
     uint8_t Last;
-    bool SharedByAscii;  // all three bytes shared by the ASCII family
-    bool SharedByEbcdic;
+    std::array<bool, 2> SharedBy;  // by family: all three bytes shared by it
   };
 
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys

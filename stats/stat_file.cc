@@ -131,14 +131,23 @@ void ParseBlocks(Reader& reader, SequenceTables& tables) {
 
 /// Takes the header's language and charset (a short file's missing bytes
 /// count as zero, as `header` starts zeroed), then the blocks after it.
+/// The header's language and charset; false when it lacks "STAT".
+bool DecodeHeader(const uint8_t (&header)[kStatFileHeaderSize], LanguageTag& language,
+                  int32_t& charsetId) {
+  if (DecodeUint32(header) != kStatFileMagic) {
+    return false;
+  }
+  std::copy_n(header + 4, 4, language.Bytes.begin());
+  charsetId = static_cast<int32_t>(DecodeUint32(header + 8));
+  return true;
+}
+
 template <typename Reader>
 StatFileRead ParseStatistics(const uint8_t (&header)[kStatFileHeaderSize], Reader& body,
                              StatisticsFileContent& content) {
-  if (DecodeUint32(header) != kStatFileMagic) {
+  if (!DecodeHeader(header, content.Language, content.CharsetId)) {
     return StatFileRead::NotLoadable;
   }
-  std::copy_n(header + 4, 4, content.Language.Bytes.begin());
-  content.CharsetId = static_cast<int32_t>(DecodeUint32(header + 8));
   ParseBlocks(body, content.Tables);
   if (body.Failed()) {
     content.Tables = {};
@@ -209,13 +218,8 @@ bool ReadStatisticsHeader(std::u16string_view path, LanguageTag& language, int32
   platform::CInputFile file;
   uint8_t header[kStatFileHeaderSize] = {};
   size_t got = 0;
-  if (!file.Open(path, platform::CInputFile::Links::Refuse) ||
-      !file.Read(header, sizeof header, got) || DecodeUint32(header) != kStatFileMagic) {
-    return false;
-  }
-  std::copy_n(header + 4, 4, language.Bytes.begin());
-  charsetId = static_cast<int32_t>(DecodeUint32(header + 8));
-  return true;
+  return file.Open(path, platform::CInputFile::Links::Refuse) &&
+         file.Read(header, sizeof header, got) && DecodeHeader(header, language, charsetId);
 }
 
 bool LoadStatistics(CStatistics& model, std::u16string_view path) {
