@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Then an ignore set: a length byte and that many bytes (NUL-terminated here).
   const size_t ignoreLength = input.empty() ? 0 : input[0] % 32;
   input = input.subspan(input.empty() ? 0 : 1);
-  std::vector<uint8_t> ignoreSet(input.begin(), input.begin() + std::min(ignoreLength, input.size()));
+  std::vector<uint8_t> ignoreSet(input.begin(),
+                                 input.begin() + std::min(ignoreLength, input.size()));
   input = input.subspan(ignoreSet.size());
   ignoreSet.push_back(0);
 

@@ -8,6 +8,8 @@
 
 namespace platform {
 
-std::u16string GetCommonAppDataFolder() { return FromNativeString(KESTO_APPDATA_DIR); }
+std::u16string GetCommonAppDataFolder() {
+  return FromNativeString(KESTO_APPDATA_DIR);
+}
 
 }  // namespace platform
