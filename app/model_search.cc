@@ -3,6 +3,7 @@
 #include "app/print.h"
 #include "platform/data_folder.h"
 #include "platform/path.h"
+#include "stats/stat_discovery.h"
 
 namespace {
 
@@ -14,39 +15,20 @@ std::u16string SharedStatisticsFolder() {
   return platform::PathAppend(platform::GetCommonAppDataFolder(), kSharedFolderName);
 }
 
-void FreePaths(CPathList& paths) {
-  for (uint32_t j = 0; j < paths.GetCount(); ++j) {
-    delete[] paths.ElementAt(j);
+std::optional<std::vector<std::u16string>> FindModelPaths(std::span<const std::u16string> folders) {
+  ModelSearch search = FindModelFiles(folders, SharedStatisticsFolder());
+  for (const FolderFailure& failure : search.Failures) {
+    Print(failure.Fault == FolderFault::NotFound ? u"Folder \"%s\" not found.\n"
+                                                 : u"No statistics data files found in \"%s\".\n",
+          {failure.Folder});
   }
-}
-
-bool FindModelFiles(std::span<const std::u16string> folders, CPathList& paths) {
-  if (folders.empty()) {
-    paths = FindStatisticsFiles(u".");
-    if (paths.GetCount() == 0) {
-      CPathList shared = FindStatisticsFiles(SharedStatisticsFolder());
-      paths = shared;
-    }
-    return true;
+  if (!search.Failures.empty()) {
+    return std::nullopt;
   }
-  bool complete = true;
-  for (const std::u16string& folder : folders) {
-    CPathList found = FindStatisticsFiles(folder);
-    if (found.GetCount() > 0) {
-      for (uint32_t j = 0; j < found.GetCount(); ++j) {
-        paths.Append(found.ElementAt(j));
-      }
-    } else if (!platform::PathExists(folder)) {
-      Print(u"Folder \"%s\" not found.\n", {folder});
-      complete = false;
-    } else {
-      Print(u"No statistics data files found in \"%s\".\n", {folder});
-      complete = false;
-    }
+  std::vector<std::u16string> paths;
+  for (uint32_t j = 0; j < search.Paths.GetCount(); ++j) {
+    paths.emplace_back(search.Paths.ElementAt(j));
   }
-  if (!complete) {
-    FreePaths(paths);
-    paths = CPathList();
-  }
-  return complete;
+  FreePaths(search.Paths);
+  return paths;
 }

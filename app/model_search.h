@@ -1,22 +1,17 @@
-// Which statistics files the detect, batch and list commands use.
+// Which statistics files the detect, batch and list commands use, with the
+// messages of a search that fails.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
-
-#include "stats/stat_discovery.h"
+#include <vector>
 
 /// The shared folder: "kesto" in the machine-wide application-data folder.
 std::u16string SharedStatisticsFolder();
 
-/// With no `folders`: the statistics files of the current directory or, when
-/// it has none, of the shared folder (possibly none at all). With `folders`
-/// (/models): the statistics files of each folder, folder by folder in the
-/// order given, and nothing else. A given folder that does not exist gets
-/// "Folder \"%s\" not found.\n", one that holds no statistics file "No
-/// statistics data files found in \"%s\".\n"; after such a message the result
-/// is false and `paths` stays empty. The caller owns the strings of `paths`.
-bool FindModelFiles(std::span<const std::u16string> folders, CPathList& paths);
-
-/// Deletes every string of `paths` (not the list).
-void FreePaths(CPathList& paths);
+/// The statistics files FindModelFiles (stats/stat_discovery.h) finds for
+/// `folders` (/models), the shared folder as the fallback. For each folder of
+/// `folders` that gives none it prints "Folder \"%s\" not found.\n" or "No
+/// statistics data files found in \"%s\".\n", in order, and returns nothing.
+std::optional<std::vector<std::u16string>> FindModelPaths(std::span<const std::u16string> folders);

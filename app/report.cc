@@ -1,16 +1,14 @@
 #include "app/report.h"
 
 #include <algorithm>
+#include <span>
 
 #include "app/format.h"
 #include "charset/charset_registry.h"
 
 std::u16string FormatReport(std::vector<DetectResult> results, std::optional<uint32_t> top,
                             int32_t fallbackCharsetId) {
-  std::stable_sort(results.begin(), results.end(), ReportsFirst);
-  if (results[0].Score == 0.0) {
-    results[0] = {fallbackCharsetId, kDefaultLanguageTag, 100.0};
-  }
+  OrderForReport(results, fallbackCharsetId);
   const double best = results[0].Score;
   const size_t lines = std::min<size_t>(results.size(), top.value_or(UINT32_MAX));
   std::u16string report;

@@ -77,19 +77,15 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
              const std::optional<std::array<double, 3>>& weights, Ranking ranking,
              const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
-  CPathList paths;
-  if (!FindModelFiles(settings.ModelFolders, paths)) {
+  const std::optional<std::vector<std::u16string>> modelPaths =
+      FindModelPaths(settings.ModelFolders);
+  if (!modelPaths) {
     return -1;
   }
-  if (paths.GetCount() == 0) {
+  if (modelPaths->empty()) {
     Print(u"No statistics data files found.\n");
     return -1;
   }
-  std::vector<std::u16string> modelPaths;
-  for (uint32_t j = 0; j < paths.GetCount(); ++j) {
-    modelPaths.emplace_back(paths.ElementAt(j));
-  }
-  FreePaths(paths);
 
   TextBuffer list;
   if (!ReadInputText(listPath, list)) {
@@ -99,7 +95,7 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
   const std::vector<std::u16string> texts =
       SplitList(list.View(), form == BatchForm::Lines ? '\n' : '\0');
 
-  const std::vector<std::u16string_view> modelViews(modelPaths.begin(), modelPaths.end());
+  const std::vector<std::u16string_view> modelViews(modelPaths->begin(), modelPaths->end());
   const CModelSet models(modelViews);
   for (size_t j = 0; j < modelViews.size(); ++j) {
     if (models.Files()[j].Read != StatFileRead::Loaded) {

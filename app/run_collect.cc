@@ -1,13 +1,12 @@
 #include "app/run_collect.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
 #include "app/print.h"
 #include "charset/charset_registry.h"
-#include "platform/file.h"
 #include "stats/collect.h"
+#include "stats/ignore_set.h"
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 
@@ -20,24 +19,6 @@ std::span<const uint8_t> ShownBytes(const LanguageTag& tag) {
 }
 
 }  // namespace
-
-std::array<uint8_t, kMaxIgnoreBytes + 1> LoadIgnoreSet(std::u16string_view ignorePath) {
-  std::array<uint8_t, kMaxIgnoreBytes + 1> set{};
-  for (uint8_t byte = 1; byte <= 0x20; ++byte) {
-    set[byte - 1] = byte;
-  }
-  platform::CInputFile file;
-  if (ignorePath.empty() || !file.Open(ignorePath)) {
-    return set;
-  }
-  std::array<uint8_t, kMaxIgnoreBytes + 1> fromFile{};
-  size_t got = 0;
-  if (file.Read(fromFile.data(), kMaxIgnoreBytes, got)) {
-    fromFile[got] = 0;
-    return fromFile;
-  }
-  return set;
-}
 
 std::u16string StatisticsFileName(std::u16string_view charsetName, const LanguageTag& language) {
   return Format(u"%s.%.4S.dat", {charsetName, ShownBytes(language)});
@@ -54,7 +35,7 @@ int RunCollect(std::u16string_view inputPath, std::u16string_view ignorePath,
   Print(u"Building statistics with \"%s\" file...\n", {inputPath});
 
   CStatistics model;
-  const auto ignoreSet = LoadIgnoreSet(ignorePath);
+  const IgnoreSet ignoreSet = LoadIgnoreSet(ignorePath);
   if (!CollectFile(inputPath, model, ignoreSet.data(), thresholdFraction)) {
     Print(u"Error building statistics file, may be file was not found...\n");
     return -1;

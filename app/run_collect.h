@@ -1,20 +1,11 @@
 // The collect command: one sample text into one statistics file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "stats/language_tag.h"
-
-/// The most bytes of an ignore file that count.
-inline constexpr size_t kMaxIgnoreBytes = 256;
-
-/// A NUL-terminated ignore set: the bytes 0x01 to 0x20 by default, or the
-/// first 256 bytes of the ignore file when it opens (its bytes replace the
-/// default as a whole, up to a NUL among them).
-std::array<uint8_t, kMaxIgnoreBytes + 1> LoadIgnoreSet(std::u16string_view ignorePath);
 
 /// "<charset name>.<language>.dat", the language as at most four of its bytes
 /// up to a NUL, each the character of its value.

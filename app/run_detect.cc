@@ -1,7 +1,6 @@
 #include "app/run_detect.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,57 +10,35 @@
 #include "app/model_search.h"
 #include "app/print.h"
 #include "app/report.h"
-#include "app/unicode_report.h"
 #include "charset/charset_registry.h"
 #include "stats/file_scoring.h"
 #include "stats/ranking.h"
+#include "stats/report_order.h"
 #include "stats/score.h"
-#include "stats/stat_discovery.h"
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "stats/text_file.h"
 #include "stats/unicode_form.h"
 #include "stats/unicode_text.h"
 
-int CompareResults(const DetectResult& a, const DetectResult& b) {
-  const bool aIsNumber = !std::isnan(a.Score);
-  const bool bIsNumber = !std::isnan(b.Score);
-  if (aIsNumber != bIsNumber) {
-    return aIsNumber ? -1 : 1;
-  }
-  if (a.Score > b.Score) {
-    return -1;
-  }
-  if (a.Score < b.Score) {
-    return 1;
-  }
-  return 0;
-}
-
-bool ReportsFirst(const DetectResult& a, const DetectResult& b) {
-  const int order = CompareResults(a, b);
-  return order != 0 ? order < 0 : a.CharsetId < b.CharsetId;
-}
-
 int RunDetect(std::u16string_view inputPath, const std::optional<std::array<double, 3>>& weights,
               Ranking ranking, const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
 
-  CPathList paths;
-  if (!FindModelFiles(settings.ModelFolders, paths)) {
+  const std::optional<std::vector<std::u16string>> paths = FindModelPaths(settings.ModelFolders);
+  if (!paths) {
     return -1;
   }
-  if (paths.GetCount() == 0) {
+  if (paths->empty()) {
     Print(u"No statistics data files found.\n");
     return 0;
   }
   if (!InputExists(inputPath)) {
     Print(u"File \"%s\" not found.\n", {inputPath});
-    FreePaths(paths);
     return -1;
   }
 
-  const uint32_t count = paths.GetCount();
+  const auto count = static_cast<uint32_t>(paths->size());
   std::vector<DetectResult> results(count);
   const bool progress = !settings.Top;
   if (progress) {
@@ -71,10 +48,7 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   // The text is read once, for every model.
   TextBuffer text;
   const bool textRead = ReadInputText(inputPath, text);
-  std::vector<std::u16string_view> pathViews;
-  for (uint32_t j = 0; j < count; ++j) {
-    pathViews.emplace_back(paths.ElementAt(j));
-  }
+  const std::vector<std::u16string_view> pathViews(paths->begin(), paths->end());
   std::optional<CUnicodeText> unicode;
   if (textRead) {
     const RecognizedForm form = RecognizeUnicodeForm(text.View());
@@ -100,7 +74,6 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
       Print(u"Error loading statistics file %s.\n", {pathViews[j]});
     }
   }
-  FreePaths(paths);
 
   if (unicode) {
     results = OneRecordPerLanguage(results, unicode->FormCharsetId());

@@ -8,27 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "stats/language_tag.h"
 #include "stats/ranking.h"
-
-/// The result of one statistics file.
-struct DetectResult {
-  int32_t CharsetId = 0;
-  LanguageTag Language{};
-  double Score = 0.0;
-};
-
-/// Report order: -1 when `a` comes before `b` (a higher score, or a number
-/// against NaN), 1 when `b` comes first, 0 when neither does (equal scores,
-/// or both NaN). A strict weak ordering for every score.
-int CompareResults(const DetectResult& a, const DetectResult& b);
-
-/// Whether `a` is reported before `b`: by `CompareResults`, and among equal
-/// scores by ascending charset id, so that a text that several charsets read
-/// alike is shown first in the registry's earlier (ISO, then Windows) charset
-/// whatever the files are called. The report keeps the list order of files
-/// whose score and charset are equal.
-bool ReportsFirst(const DetectResult& a, const DetectResult& b);
+#include "stats/report_order.h"
 
 /// What the options /top and /models change in a detect run.
 struct DetectSettings {

@@ -39,20 +39,15 @@ void PrintCharsets() {
 
 int RunList(std::span<const std::u16string> modelFolders) {
   PrintCharsets();
-  CPathList paths;
-  if (!FindModelFiles(modelFolders, paths)) {
+  const std::optional<std::vector<std::u16string>> paths = FindModelPaths(modelFolders);
+  if (!paths) {
     return -1;
   }
-  if (paths.GetCount() == 0) {
+  if (paths->empty()) {
     Print(u"No statistics data files found.\n");
     return 0;
   }
-  std::vector<std::u16string> pathStrings;
-  for (uint32_t j = 0; j < paths.GetCount(); ++j) {
-    pathStrings.emplace_back(paths.ElementAt(j));
-  }
-  FreePaths(paths);
-  const std::vector<std::u16string_view> views(pathStrings.begin(), pathStrings.end());
+  const std::vector<std::u16string_view> views(paths->begin(), paths->end());
   const CModelSet models(views);
   Print(u"Statistics files: path, charset, language, entries\n");
   for (size_t j = 0; j < views.size(); ++j) {

@@ -2,6 +2,7 @@
 
 #include "app/model_search.h"
 #include "app/print.h"
+#include "stats/stat_discovery.h"
 
 #ifndef KESTO_VERSION
 #error "KESTO_VERSION must give the program's version"

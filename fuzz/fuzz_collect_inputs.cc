@@ -20,6 +20,7 @@
 #include "charset/charset_registry.h"
 #include "platform/native_string.h"
 #include "stats/collect.h"
+#include "stats/ignore_set.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/format.h"
-#include "app/run_detect.h"
 #include "charset/charset_registry.h"
+#include "stats/report_order.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<DetectResult> results;

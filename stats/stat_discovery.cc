@@ -63,3 +63,36 @@ CPathList FindStatisticsFiles(std::u16string_view directory) {
   }
   return paths;
 }
+
+void FreePaths(CPathList& paths) {
+  for (uint32_t j = 0; j < paths.GetCount(); ++j) {
+    delete[] paths.ElementAt(j);
+  }
+}
+
+ModelSearch FindModelFiles(std::span<const std::u16string> folders,
+                           std::u16string_view sharedFolder) {
+  ModelSearch search;
+  if (folders.empty()) {
+    search.Paths = FindStatisticsFiles(u".");
+    if (search.Paths.GetCount() == 0) {
+      search.Paths = FindStatisticsFiles(sharedFolder);
+    }
+    return search;
+  }
+  for (const std::u16string& folder : folders) {
+    CPathList found = FindStatisticsFiles(folder);
+    for (uint32_t j = 0; j < found.GetCount(); ++j) {
+      search.Paths.Append(found.ElementAt(j));
+    }
+    if (found.GetCount() == 0) {
+      search.Failures.push_back(
+          {folder, platform::PathExists(folder) ? FolderFault::Empty : FolderFault::NotFound});
+    }
+  }
+  if (!search.Failures.empty()) {
+    FreePaths(search.Paths);
+    search.Paths = CPathList();
+  }
+  return search;
+}

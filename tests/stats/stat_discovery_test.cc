@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,47 @@ TEST_F(StatDiscoveryTest, ADirectoryPathEndingInASlashJoinsWithoutADoubleSlash) 
   WriteBytes(At("a.dat"), kStatHeader);
   EXPECT_EQ(Take(FindStatisticsFiles(Widen(Directory.Path() + "/"))),
             std::vector<std::u16string>{Listed("a.dat")});
+}
+
+// The search of the ranking commands: named folders in order, every folder
+// that gives nothing reported and no paths then; without folders the current
+// directory, else the shared folder.
+TEST_F(StatDiscoveryTest, FindModelFilesTakesNamedFoldersInOrderOrReportsEachThatGivesNone) {
+  for (const char* folder : {"one", "two", "empty"}) {
+    ASSERT_EQ(::mkdir(At(folder).c_str(), 0700), 0);
+  }
+  WriteBytes(At("one/b.dat"), kStatHeader);
+  WriteBytes(At("two/a.dat"), kStatHeader);
+  const std::vector<std::u16string> both = {Listed("two"), Listed("one")};
+  ModelSearch search = FindModelFiles(both, Listed("empty"));
+  EXPECT_TRUE(search.Failures.empty());
+  EXPECT_EQ(Take(search.Paths),
+            (std::vector<std::u16string>{Listed("two/a.dat"), Listed("one/b.dat")}));
+
+  const std::vector<std::u16string> faulty = {Listed("empty"), Listed("one"), Listed("none")};
+  search = FindModelFiles(faulty, Listed("two"));
+  EXPECT_EQ(search.Paths.GetCount(), 0u);
+  ASSERT_EQ(search.Failures.size(), 2u);
+  EXPECT_EQ(search.Failures[0].Folder, Listed("empty"));
+  EXPECT_EQ(search.Failures[0].Fault, FolderFault::Empty);
+  EXPECT_EQ(search.Failures[1].Folder, Listed("none"));
+  EXPECT_EQ(search.Failures[1].Fault, FolderFault::NotFound);
+}
+
+TEST_F(StatDiscoveryTest, FindModelFilesFallsBackToTheSharedFolderOnlyWhenTheCurrentHasNone) {
+  ASSERT_EQ(::mkdir(At("shared").c_str(), 0700), 0);
+  WriteBytes(At("shared/s.dat"), kStatHeader);
+  const std::string previous = std::filesystem::current_path();
+  ASSERT_EQ(::chdir(Directory.Path().c_str()), 0);
+  ModelSearch fallback = FindModelFiles({}, Listed("shared"));
+  WriteBytes(At("here.dat"), kStatHeader);
+  ModelSearch current = FindModelFiles({}, Listed("shared"));
+  ModelSearch nowhere = FindModelFiles({}, Listed("missing"));
+  ASSERT_EQ(::chdir(previous.c_str()), 0);
+  EXPECT_TRUE(fallback.Failures.empty());
+  EXPECT_EQ(Take(fallback.Paths), std::vector<std::u16string>{Listed("shared/s.dat")});
+  EXPECT_EQ(Take(current.Paths), std::vector<std::u16string>{u"./here.dat"});
+  EXPECT_EQ(Take(nowhere.Paths), std::vector<std::u16string>{u"./here.dat"});
 }
 
 }  // namespace

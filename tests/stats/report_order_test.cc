@@ -1,8 +1,10 @@
-#include "app/run_detect.h"
+// Tests of the order of a detect report.
+#include "stats/report_order.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,42 @@ TEST(ReportsFirstTest, BreaksTiesByCharsetIdThenKeepsListOrder) {
     order.push_back(result.Language.Bytes[0]);
   }
   EXPECT_EQ(order, expected);
+}
+
+TEST(OrderForReportTest, ABestScoreOfExactlyZeroBecomesTheEnglishFallback) {
+  std::vector<DetectResult> results = {WithScore(0.0, 18), WithScore(-0.0, 3), WithScore(kNaN, 1)};
+  OrderForReport(results, 50);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].CharsetId, 50);
+  EXPECT_EQ(results[0].Language, kDefaultLanguageTag);
+  EXPECT_EQ(results[0].Score, 100.0);
+  EXPECT_EQ(results[1].CharsetId, 18);  // the rest keep their order and values
+  EXPECT_TRUE(std::isnan(results[2].Score));
+
+  for (const double best : {kDenormal, -1.0, kNaN}) {
+    std::vector<DetectResult> kept = {WithScore(best, 18)};
+    OrderForReport(kept, 50);
+    EXPECT_EQ(kept[0].CharsetId, 18) << best;
+  }
+}
+
+TEST(OneRecordPerLanguageTest, KeepsEachLanguagesBestScoreInOrderOfFirstAppearance) {
+  const auto record = [](char language, double score, int32_t charsetId) {
+    DetectResult result = WithScore(score, charsetId);
+    result.Language.Bytes = {static_cast<uint8_t>(language), 0, 0, 0};
+    return result;
+  };
+  const std::vector<DetectResult> languages =
+      OneRecordPerLanguage({record('D', 1.0, 3), record('E', kNaN, 4), record('D', 2.0, 5),
+                            record('E', 0.5, 6), record('F', kNaN, 7)},
+                           90);
+  ASSERT_EQ(languages.size(), 3u);
+  const std::vector<std::pair<char, double>> expected = {{'D', 2.0}, {'E', 0.5}, {'F', kNaN}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(languages[i].Language.Bytes[0], expected[i].first);
+    EXPECT_EQ(CompareResults(languages[i], WithScore(expected[i].second)), 0) << i;
+    EXPECT_EQ(languages[i].CharsetId, 90);
+  }
 }
 
 }  // namespace
