@@ -15,7 +15,7 @@ std::u16string SharedStatisticsFolder() {
   return platform::PathAppend(platform::GetCommonAppDataFolder(), kSharedFolderName);
 }
 
-std::optional<std::vector<std::u16string>> FindModelPaths(std::span<const std::u16string> folders) {
+std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders) {
   ModelSearch search = FindModelFiles(folders, SharedStatisticsFolder());
   for (const FolderFailure& failure : search.Failures) {
     Print(failure.Fault == FolderFault::NotFound ? u"Folder \"%s\" not found.\n"
@@ -25,10 +25,5 @@ std::optional<std::vector<std::u16string>> FindModelPaths(std::span<const std::u
   if (!search.Failures.empty()) {
     return std::nullopt;
   }
-  std::vector<std::u16string> paths;
-  for (uint32_t j = 0; j < search.Paths.GetCount(); ++j) {
-    paths.emplace_back(search.Paths.ElementAt(j));
-  }
-  FreePaths(search.Paths);
-  return paths;
+  return std::move(search.Paths);
 }

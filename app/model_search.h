@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/path_list.h"
+
 /// The shared folder: "kesto" in the machine-wide application-data folder.
 std::u16string SharedStatisticsFolder();
 
@@ -14,4 +16,4 @@ std::u16string SharedStatisticsFolder();
 /// `folders` (/models), the shared folder as the fallback. For each folder of
 /// `folders` that gives none it prints "Folder \"%s\" not found.\n" or "No
 /// statistics data files found in \"%s\".\n", in order, and returns nothing.
-std::optional<std::vector<std::u16string>> FindModelPaths(std::span<const std::u16string> folders);
+std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders);

@@ -77,12 +77,11 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
              const std::optional<std::array<double, 3>>& weights, Ranking ranking,
              const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
-  const std::optional<std::vector<std::u16string>> modelPaths =
-      FindModelPaths(settings.ModelFolders);
+  const std::optional<CPathList> modelPaths = FindModelPaths(settings.ModelFolders);
   if (!modelPaths) {
     return -1;
   }
-  if (modelPaths->empty()) {
+  if (modelPaths->GetCount() == 0) {
     Print(u"No statistics data files found.\n");
     return -1;
   }
@@ -95,7 +94,7 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
   const std::vector<std::u16string> texts =
       SplitList(list.View(), form == BatchForm::Lines ? '\n' : '\0');
 
-  const std::vector<std::u16string_view> modelViews(modelPaths->begin(), modelPaths->end());
+  const std::vector<std::u16string_view> modelViews = modelPaths->Views();
   const CModelSet models(modelViews);
   for (size_t j = 0; j < modelViews.size(); ++j) {
     if (models.Files()[j].Read != StatFileRead::Loaded) {

@@ -25,11 +25,11 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
               Ranking ranking, const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
 
-  const std::optional<std::vector<std::u16string>> paths = FindModelPaths(settings.ModelFolders);
+  const std::optional<CPathList> paths = FindModelPaths(settings.ModelFolders);
   if (!paths) {
     return -1;
   }
-  if (paths->empty()) {
+  if (paths->GetCount() == 0) {
     Print(u"No statistics data files found.\n");
     return 0;
   }
@@ -38,7 +38,7 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
     return -1;
   }
 
-  const auto count = static_cast<uint32_t>(paths->size());
+  const uint32_t count = paths->GetCount();
   std::vector<DetectResult> results(count);
   const bool progress = !settings.Top;
   if (progress) {
@@ -48,7 +48,7 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   // The text is read once, for every model.
   TextBuffer text;
   const bool textRead = ReadInputText(inputPath, text);
-  const std::vector<std::u16string_view> pathViews(paths->begin(), paths->end());
+  const std::vector<std::u16string_view> pathViews = paths->Views();
   std::optional<CUnicodeText> unicode;
   if (textRead) {
     const RecognizedForm form = RecognizeUnicodeForm(text.View());

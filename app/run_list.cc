@@ -39,15 +39,15 @@ void PrintCharsets() {
 
 int RunList(std::span<const std::u16string> modelFolders) {
   PrintCharsets();
-  const std::optional<std::vector<std::u16string>> paths = FindModelPaths(modelFolders);
+  const std::optional<CPathList> paths = FindModelPaths(modelFolders);
   if (!paths) {
     return -1;
   }
-  if (paths->empty()) {
+  if (paths->GetCount() == 0) {
     Print(u"No statistics data files found.\n");
     return 0;
   }
-  const std::vector<std::u16string_view> views(paths->begin(), paths->end());
+  const std::vector<std::u16string_view> views = paths->Views();
   const CModelSet models(views);
   Print(u"Statistics files: path, charset, language, entries\n");
   for (size_t j = 0; j < views.size(); ++j) {

@@ -10,9 +10,7 @@
 
 int RunVersion() {
   const std::u16string folder = SharedStatisticsFolder();
-  CPathList paths = FindStatisticsFiles(folder);
-  const auto count = static_cast<int32_t>(paths.GetCount());
-  FreePaths(paths);
+  const auto count = static_cast<int32_t>(FindStatisticsFiles(folder).GetCount());
   Print(u"kestoanalyzer %s\n", {std::u16string_view(u"" KESTO_VERSION)});
   Print(u"Shared folder: %s\n", {folder});
   Print(u"Statistics files there: %d\n", {count});

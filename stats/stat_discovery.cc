@@ -34,13 +34,6 @@ bool HasStatisticsMagic(std::u16string_view path) {
   return file.Read(header, sizeof header, got) && DecodeUint32(header) == kStatFileMagic;
 }
 
-char16_t* HeapCopy(std::u16string_view text) {
-  auto* copy = new char16_t[text.size() + 1];
-  std::copy(text.begin(), text.end(), copy);
-  copy[text.size()] = u'\0';
-  return copy;
-}
-
 }  // namespace
 
 CPathList FindStatisticsFiles(std::u16string_view directory) {
@@ -58,16 +51,10 @@ CPathList FindStatisticsFiles(std::u16string_view directory) {
     }
     const std::u16string path = platform::PathAppend(directory, entry.Name);
     if (path.size() <= platform::kMaxPathLength && HasStatisticsMagic(path)) {
-      paths.Append(HeapCopy(path));
+      paths.Append(path);
     }
   }
   return paths;
-}
-
-void FreePaths(CPathList& paths) {
-  for (uint32_t j = 0; j < paths.GetCount(); ++j) {
-    delete[] paths.ElementAt(j);
-  }
 }
 
 ModelSearch FindModelFiles(std::span<const std::u16string> folders,
@@ -82,16 +69,14 @@ ModelSearch FindModelFiles(std::span<const std::u16string> folders,
   }
   for (const std::u16string& folder : folders) {
     CPathList found = FindStatisticsFiles(folder);
-    for (uint32_t j = 0; j < found.GetCount(); ++j) {
-      search.Paths.Append(found.ElementAt(j));
-    }
-    if (found.GetCount() == 0) {
+    if (found.GetCount() > 0) {
+      search.Paths.Take(found);
+    } else {
       search.Failures.push_back(
           {folder, platform::PathExists(folder) ? FolderFault::Empty : FolderFault::NotFound});
     }
   }
   if (!search.Failures.empty()) {
-    FreePaths(search.Paths);
     search.Paths = CPathList();
   }
   return search;

@@ -7,12 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/array.h"
-#include "core/lock.h"
-
-/// A list of heap-allocated, NUL-terminated paths (new char16_t[]). The list
-/// never frees them: whoever consumes the list deletes each string.
-using CPathList = CArray<char16_t*, CLock, int>;
+#include "core/path_list.h"
 
 /// The paths of the statistics files in `directory`: regular files whose name
 /// ends in ".dat" (ASCII letters in any case) and whose first four bytes are
@@ -21,9 +16,6 @@ using CPathList = CArray<char16_t*, CLock, int>;
 /// the program's path limit. A directory that cannot be listed gives an empty
 /// list.
 CPathList FindStatisticsFiles(std::u16string_view directory);
-
-/// Deletes every string of `paths` (not the list).
-void FreePaths(CPathList& paths);
 
 /// Why a folder named for a search gave no statistics files.
 enum class FolderFault {
@@ -37,7 +29,7 @@ struct FolderFailure {
   FolderFault Fault = FolderFault::NotFound;
 };
 
-/// The outcome of FindModelFiles: the paths found (the caller frees them),
+/// The outcome of FindModelFiles: the paths found,
 /// or, when any named folder gave nothing, no paths and each such folder.
 struct ModelSearch {
   CPathList Paths;

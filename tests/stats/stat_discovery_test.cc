@@ -24,15 +24,10 @@ using kesto_test::WriteBytes;
 const std::vector<uint8_t> kStatHeader = {'S', 'T', 'A', 'T', 'E', 'N', 'G', 0,
                                           14,  0,   0,   0,   0,   0,   0,   0};
 
-/// Takes the list's strings into a vector and frees them, as a caller must.
-std::vector<std::u16string> Take(CPathList list) {
-  std::vector<std::u16string> paths;
-  for (int i = 0; i < static_cast<int>(list.GetCount()); ++i) {
-    char16_t* path = list.ElementAt(static_cast<uint32_t>(i));
-    paths.emplace_back(path);
-    delete[] path;
-  }
-  return paths;
+/// The list's paths as strings.
+std::vector<std::u16string> Strings(const CPathList& list) {
+  const std::vector<std::u16string_view> views = list.Views();
+  return {views.begin(), views.end()};
 }
 
 class StatDiscoveryTest : public testing::Test {
@@ -63,17 +58,17 @@ TEST_F(StatDiscoveryTest, ListsOnlyRegularDatFilesWithTheMagicInNameOrder) {
   WriteBytes(At("xdat"), kStatHeader);
 
   const kesto_test::CWatchdog watchdog(30);  // the FIFO must not block the search
-  EXPECT_EQ(Take(FindStatisticsFiles(Widen(Directory.Path()))),
+  EXPECT_EQ(Strings(FindStatisticsFiles(Widen(Directory.Path()))),
             (std::vector<std::u16string>{Listed("B.DAT"), Listed("a.dat"), Listed("c.dat"),
                                          Listed("stat.DaT")}));
 }
 
 TEST_F(StatDiscoveryTest, ADirectoryWithoutStatisticsFilesGivesAnEmptyList) {
-  EXPECT_TRUE(Take(FindStatisticsFiles(Widen(Directory.Path()))).empty());
+  EXPECT_TRUE(Strings(FindStatisticsFiles(Widen(Directory.Path()))).empty());
   WriteBytes(At("readme.txt"), kStatHeader);
-  EXPECT_TRUE(Take(FindStatisticsFiles(Widen(Directory.Path()))).empty());
-  EXPECT_TRUE(Take(FindStatisticsFiles(Listed("missing"))).empty());
-  EXPECT_TRUE(Take(FindStatisticsFiles(Listed("readme.txt"))).empty());  // not a directory
+  EXPECT_TRUE(Strings(FindStatisticsFiles(Widen(Directory.Path()))).empty());
+  EXPECT_TRUE(Strings(FindStatisticsFiles(Listed("missing"))).empty());
+  EXPECT_TRUE(Strings(FindStatisticsFiles(Listed("readme.txt"))).empty());  // not a directory
 }
 
 TEST_F(StatDiscoveryTest, APathBeyond259UnitsIsSkipped) {
@@ -91,7 +86,7 @@ TEST_F(StatDiscoveryTest, APathBeyond259UnitsIsSkipped) {
   }
   const std::u16string prefix = Widen(folder) + u"/";
   EXPECT_EQ(
-      Take(FindStatisticsFiles(Widen(folder))),
+      Strings(FindStatisticsFiles(Widen(folder))),
       (std::vector<std::u16string>{prefix + u".dat", prefix + u"a.dat", prefix + u"\u00E4.dat"}));
 
   // One unit more and not even the search pattern "<dir>/*.dat" fits: nothing
@@ -99,12 +94,12 @@ TEST_F(StatDiscoveryTest, APathBeyond259UnitsIsSkipped) {
   const std::string longer = folder + "e";
   ASSERT_EQ(::mkdir(longer.c_str(), 0700), 0);
   WriteBytes(longer + "/.dat", kStatHeader);
-  EXPECT_TRUE(Take(FindStatisticsFiles(Widen(longer))).empty());
+  EXPECT_TRUE(Strings(FindStatisticsFiles(Widen(longer))).empty());
 }
 
 TEST_F(StatDiscoveryTest, AListedPathLoadsEvenWhenItsNameIsNoUtf8) {
   WriteBytes(At("\xFF\xFE.dat"), kStatHeader);
-  const std::vector<std::u16string> paths = Take(FindStatisticsFiles(Widen(Directory.Path())));
+  const std::vector<std::u16string> paths = Strings(FindStatisticsFiles(Widen(Directory.Path())));
   ASSERT_EQ(paths, std::vector<std::u16string>{Widen(Directory.Path()) + u"/\xDCFF\xDCFE.dat"});
   CStatistics model;
   EXPECT_TRUE(LoadStatistics(model, paths[0]));
@@ -113,7 +108,7 @@ TEST_F(StatDiscoveryTest, AListedPathLoadsEvenWhenItsNameIsNoUtf8) {
 
 TEST_F(StatDiscoveryTest, ADirectoryPathEndingInASlashJoinsWithoutADoubleSlash) {
   WriteBytes(At("a.dat"), kStatHeader);
-  EXPECT_EQ(Take(FindStatisticsFiles(Widen(Directory.Path() + "/"))),
+  EXPECT_EQ(Strings(FindStatisticsFiles(Widen(Directory.Path() + "/"))),
             std::vector<std::u16string>{Listed("a.dat")});
 }
 
@@ -129,7 +124,7 @@ TEST_F(StatDiscoveryTest, FindModelFilesTakesNamedFoldersInOrderOrReportsEachTha
   const std::vector<std::u16string> both = {Listed("two"), Listed("one")};
   ModelSearch search = FindModelFiles(both, Listed("empty"));
   EXPECT_TRUE(search.Failures.empty());
-  EXPECT_EQ(Take(search.Paths),
+  EXPECT_EQ(Strings(search.Paths),
             (std::vector<std::u16string>{Listed("two/a.dat"), Listed("one/b.dat")}));
 
   const std::vector<std::u16string> faulty = {Listed("empty"), Listed("one"), Listed("none")};
@@ -153,9 +148,9 @@ TEST_F(StatDiscoveryTest, FindModelFilesFallsBackToTheSharedFolderOnlyWhenTheCur
   ModelSearch nowhere = FindModelFiles({}, Listed("missing"));
   ASSERT_EQ(::chdir(previous.c_str()), 0);
   EXPECT_TRUE(fallback.Failures.empty());
-  EXPECT_EQ(Take(fallback.Paths), std::vector<std::u16string>{Listed("shared/s.dat")});
-  EXPECT_EQ(Take(current.Paths), std::vector<std::u16string>{u"./here.dat"});
-  EXPECT_EQ(Take(nowhere.Paths), std::vector<std::u16string>{u"./here.dat"});
+  EXPECT_EQ(Strings(fallback.Paths), std::vector<std::u16string>{Listed("shared/s.dat")});
+  EXPECT_EQ(Strings(current.Paths), std::vector<std::u16string>{u"./here.dat"});
+  EXPECT_EQ(Strings(nowhere.Paths), std::vector<std::u16string>{u"./here.dat"});
 }
 
 }  // namespace
