@@ -60,45 +60,42 @@ void CountSequences(std::span<const uint8_t> text, const IgnoreTable& ignored,
   }
 }
 
-std::vector<CCountTable::Node> SnapshotOfDense(const std::vector<uint32_t>& counts) {
-  std::vector<CCountTable::Node> snapshot;
+std::vector<SequenceCount> SnapshotOfDense(const std::vector<uint32_t>& counts) {
+  std::vector<SequenceCount> snapshot;
   for (uint32_t key = 0; key < counts.size(); ++key) {
     if (counts[key] != 0) {
-      CCountTable::Node node;
-      node.Key = key;
-      node.Value = counts[key];
-      snapshot.push_back(node);
+      snapshot.push_back({key, counts[key]});
     }
   }
   return snapshot;
 }
 
-std::vector<CCountTable::Node> SnapshotOfIndexed(const CKeyIndex& index,
-                                                 const std::vector<uint32_t>& counts) {
-  std::vector<CCountTable::Node> snapshot(counts.size());
+std::vector<SequenceCount> SnapshotOfIndexed(const CKeyIndex& index,
+                                             const std::vector<uint32_t>& counts) {
+  std::vector<SequenceCount> snapshot(counts.size());
   for (uint32_t id = 0; id < counts.size(); ++id) {
     snapshot[id].Key = index.Keys()[id];
-    snapshot[id].Value = counts[id];
+    snapshot[id].Count = counts[id];
   }
   return snapshot;
 }
 
 /// Stores the entries of `snapshot` that reach `threshold` into `table`, as
 /// shares of the running `total`, in descending order of count.
-void StoreFrequencies(std::vector<CCountTable::Node>& snapshot, uint32_t threshold, uint64_t& total,
+void StoreFrequencies(std::vector<SequenceCount>& snapshot, uint32_t threshold, uint64_t& total,
                       CFrequencyTable& table) {
-  std::sort(snapshot.begin(), snapshot.end(),
-            [](const CCountTable::Node& a, const CCountTable::Node& b) {
-              const int32_t order = CompareCounts(a, b);
-              return order != 0 ? order < 0 : a.Key < b.Key;
-            });
-  const auto end = std::find_if(snapshot.begin(), snapshot.end(),
-                                [threshold](const auto& node) { return node.Value < threshold; });
+  std::sort(snapshot.begin(), snapshot.end(), [](const SequenceCount& a, const SequenceCount& b) {
+    const int32_t order = CompareCounts(a, b);
+    return order != 0 ? order < 0 : a.Key < b.Key;
+  });
+  const auto end =
+      std::find_if(snapshot.begin(), snapshot.end(),
+                   [threshold](const SequenceCount& entry) { return entry.Count < threshold; });
   for (auto node = snapshot.begin(); node != end; ++node) {
-    total += node->Value;
+    total += node->Count;
   }
   for (auto node = snapshot.begin(); node != end; ++node) {
-    table.Lookup(node->Key) = static_cast<double>(node->Value) / static_cast<double>(total);
+    table.Lookup(node->Key) = static_cast<double>(node->Count) / static_cast<double>(total);
   }
 }
 
@@ -112,9 +109,9 @@ uint32_t TruncateThreshold(double value) {
   return static_cast<uint32_t>(static_cast<int64_t>(value));
 }
 
-int32_t CompareCounts(const CCountTable::Node& left, const CCountTable::Node& right) {
+int32_t CompareCounts(const SequenceCount& left, const SequenceCount& right) {
   // The sign of right - left, without the overflow of a 32-bit difference.
-  return (right.Value > left.Value) - (right.Value < left.Value);
+  return (right.Count > left.Count) - (right.Count < left.Count);
 }
 
 void CollectStatistics(CStatistics& model, const uint8_t* ignoreSet, std::span<const uint8_t> text,
@@ -128,7 +125,7 @@ void CollectStatistics(CStatistics& model, const uint8_t* ignoreSet, std::span<c
       TruncateThreshold((size * 0.5) * fraction),
       TruncateThreshold((size / 3.0) * fraction),
   };
-  std::vector<CCountTable::Node> snapshots[kTableCount] = {
+  std::vector<SequenceCount> snapshots[kTableCount] = {
       SnapshotOfDense(counts.Singles),
       SnapshotOfDense(counts.Pairs),
       SnapshotOfIndexed(counts.Triples, counts.TripleCounts),

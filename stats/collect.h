@@ -19,19 +19,21 @@
 #include <span>
 #include <string_view>
 
-#include "core/critical_section_lock.h"
-#include "core/default_hash.h"
-#include "core/hash_table.h"
 #include "stats/statistics.h"
 
-using CCountTable = CHashTable<uint32_t, uint32_t, CDefaultHash, CCriticalSectionLock>;
+/// How often a sequence occurs in the sample: one entry of a table's counts
+/// before the threshold and the division.
+struct SequenceCount {
+  SequenceKey Key = 0;
+  uint32_t Count = 0;
+};
 
 /// The threshold of one table: T(v) as above.
 uint32_t TruncateThreshold(double value);
 
-/// Orders count snapshot entries, larger counts first: negative when `left`
-/// has the larger count, positive when `right` has, 0 when they are equal.
-int32_t CompareCounts(const CCountTable::Node& left, const CCountTable::Node& right);
+/// Orders counts, larger counts first: negative when `left` has the larger
+/// count, positive when `right` has, 0 when they are equal.
+int32_t CompareCounts(const SequenceCount& left, const SequenceCount& right);
 
 /// Adds the frequencies of `text` to the model's tables (overwriting keys that
 /// are present; the collect command hands in empty tables).

@@ -52,9 +52,11 @@ class CPreparedText {
   CKeyIndex Triples;
 };
 
-/// Scores `text` against `model` into `score`. Always true.
+/// Scores `text` against `model` into `score`. Always true. Only tests,
+/// benchmarks and fuzzing call it: detection scores a CPreparedText.
 bool ComputeScore(const CStatistics& model, std::span<const uint8_t> text, double& score);
 
 /// Reads the text at `path` whole and scores it. False, with `score`
-/// unchanged, when the text cannot be read whole (see ReadTextFile).
+/// unchanged, when the text cannot be read whole (see ReadTextFile). Only
+/// tests call it.
 bool AnalyzeFile(std::u16string_view path, const CStatistics& model, double& score);

@@ -65,6 +65,7 @@ StatFileRead ReadStatisticsFile(std::u16string_view path, StatisticsFileContent&
 
 /// The same as ReadStatisticsFile for a file's bytes already in memory: the
 /// same content and result, except that memory never fails to be read.
+/// Only tests and fuzzing call it.
 StatFileRead DecodeStatisticsFile(std::span<const uint8_t> bytes, StatisticsFileContent& content);
 
 /// Reads only the header of the statistics file at `path`: its language and
@@ -75,4 +76,5 @@ bool ReadStatisticsHeader(std::u16string_view path, LanguageTag& language, int32
 /// ReadStatisticsFile) and sets the model's Language and CharsetId from its
 /// header. False when the file is not loadable (Language and CharsetId then
 /// keep their values) or its body cannot be read (tables stay empty).
+/// Only tests, benchmarks and fuzzing call it; detection reads SequenceTables.
 bool LoadStatistics(CStatistics& model, std::u16string_view path);

@@ -4,6 +4,20 @@
 // relative frequency in the sample text. A SequenceKey holds the first byte in
 // bits 0-7, the second in bits 8-15 and the third in bits 16-23; every other
 // bit is zero. The key does not record its length: the table does.
+//
+// A model has two forms, each for what it does best:
+// - CStatistics, three locked hash tables, is the model a collection builds
+//   and a statistics file is written from. The order in which its tables list
+//   their entries is the order of the entries in the file, so writing must go
+//   through these tables for a file to come out byte for byte the same.
+// - SequenceTables, three flat arrays of entries in file order, is what the
+//   detect path reads a file into: no hashing, no locks and no per-entry
+//   allocation, so scoring many files stays fast. Scoring resolves a text's
+//   sequences against it (score.h).
+// LoadStatistics (stat_file.h) turns a file back into a CStatistics; only
+// tests, benchmarks and fuzzing need that, as they do ComputeScore and
+// AnalyzeFile (score.h), which score a CStatistics, and DecodeStatisticsFile
+// (stat_file.h), the reader on bytes already in memory.
 #pragma once
 
 #include <array>

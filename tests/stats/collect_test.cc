@@ -432,11 +432,7 @@ TEST(CompareCounts, GivesTheSignOfRightMinusLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Left << " vs " << c.Right);
-    CCountTable::Node left;
-    CCountTable::Node right;
-    left.Value = c.Left;
-    right.Value = c.Right;
-    const int32_t order = CompareCounts(left, right);
+    const int32_t order = CompareCounts({0, c.Left}, {0, c.Right});
     EXPECT_EQ((order > 0) - (order < 0), c.Sign);
   }
 }
