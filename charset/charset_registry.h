@@ -12,8 +12,7 @@
 // Ids 0 to 59 are written into statistics files, so each of them must keep naming the same
 // character set for good: new sets may only be added after the last id, never inserted.
 
-#ifndef KESTOANALYZER_CHARSET_CHARSET_REGISTRY_H_
-#define KESTOANALYZER_CHARSET_CHARSET_REGISTRY_H_
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -61,5 +60,3 @@ int32_t GetCharsetId(std::u16string_view name);
 // it is the lower-case "utf-8", "utf-16", "utf-16be", "utf-32" or "utf-32be"; for ids without a
 // primary record it is empty. Alias names are never returned.
 std::u16string_view GetCharsetName(int32_t id);
-
-#endif  // KESTOANALYZER_CHARSET_CHARSET_REGISTRY_H_

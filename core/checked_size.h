@@ -1,8 +1,7 @@
 // Overflow-checked byte sizes of heap arrays.
-/// An array whose byte size does not fit in std::size_t must end in std::bad_alloc, never in a
-/// shorter allocation. Both functions are pure apart from the allocation and safe on any thread.
-#ifndef KESTO_CORE_CHECKED_SIZE_H_
-#define KESTO_CORE_CHECKED_SIZE_H_
+// An array whose byte size does not fit in std::size_t must end in std::bad_alloc, never in a
+// shorter allocation. Both functions are pure apart from the allocation and safe on any thread.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -27,5 +26,3 @@ T* NewArray(std::size_t count) {
   }
   return new T[count];
 }
-
-#endif  // KESTO_CORE_CHECKED_SIZE_H_

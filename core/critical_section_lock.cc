@@ -5,14 +5,14 @@ CCriticalSectionLock::CCriticalSectionLock() = default;
 CCriticalSectionLock::~CCriticalSectionLock() = default;
 
 void CCriticalSectionLock::Lock() const {
-  mutex_.Lock();
+  Mutex.Lock();
 }
 
 bool CCriticalSectionLock::TryLock(int32_t arg) const {
   static_cast<void>(arg);
-  return mutex_.TryLock();
+  return Mutex.TryLock();
 }
 
 void CCriticalSectionLock::Unlock() const {
-  mutex_.Unlock();
+  Mutex.Unlock();
 }

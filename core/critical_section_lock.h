@@ -1,10 +1,9 @@
 // CCriticalSectionLock: a recursive mutual-exclusion lock owned by one thread at a time.
-/// Lock waits without time limit until the calling thread owns the lock; TryLock never waits and
-/// returns true when the caller now owns it; Unlock gives up one level. The owner may acquire it
-/// again at once, and it becomes free after as many Unlock calls as acquisitions. Every operation
-/// may be called from any thread. It must not be owned when destroyed. Not copyable.
-#ifndef KESTO_CORE_CRITICAL_SECTION_LOCK_H_
-#define KESTO_CORE_CRITICAL_SECTION_LOCK_H_
+// Lock waits without time limit until the calling thread owns the lock; TryLock never waits and
+// returns true when the caller now owns it; Unlock gives up one level. The owner may acquire it
+// again at once, and it becomes free after as many Unlock calls as acquisitions. Every operation
+// may be called from any thread. It must not be owned when destroyed. Not copyable.
+#pragma once
 
 #include <cstdint>
 
@@ -25,7 +24,5 @@ class CCriticalSectionLock : public CLock {
 
  private:
   // Mutable: locking does not change the state that the const operations of a container protect.
-  mutable platform::CRecursiveMutex mutex_;
+  mutable platform::CRecursiveMutex Mutex;
 };
-
-#endif  // KESTO_CORE_CRITICAL_SECTION_LOCK_H_

@@ -1,8 +1,7 @@
 // CDefaultHash: the hash policy of the hash containers, Robert Jenkins' 32-bit integer hash.
-/// An empty class with no state and no virtual operations; HashKey is a pure function of the key,
-/// safe to call from any thread. All arithmetic wraps modulo 2^32 and right shifts are logical.
-#ifndef KESTO_CORE_DEFAULT_HASH_H_
-#define KESTO_CORE_DEFAULT_HASH_H_
+// An empty class with no state and no virtual operations; HashKey is a pure function of the key,
+// safe to call from any thread. All arithmetic wraps modulo 2^32 and right shifts are logical.
+#pragma once
 
 #include <cstdint>
 
@@ -20,5 +19,3 @@ class CDefaultHash {
     return a;
   }
 };
-
-#endif  // KESTO_CORE_DEFAULT_HASH_H_

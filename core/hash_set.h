@@ -1,13 +1,12 @@
 // CHashSet: a chained hash set of unsigned integer keys of at most 32 bits.
-/// The bucket count is a power of two, 1024 after construction; it doubles as soon as the element
-/// count exceeds half of it and never shrinks, not even by RemoveAll. A key's bucket is
-/// HashKey(key) AND (bucket count - 1); a new key is appended at the end of its bucket's chain.
-/// Thread safety: every public operation holds the object's own lock (the TLock base, reached
-/// through its virtual Lock/Unlock) from start to end; operations nest on one thread up to three
-/// levels deep, so TLock must be recursive (CCriticalSectionLock) or no lock at all (CLock).
-/// Containers are neither copied nor assigned. Memory exhaustion throws std::bad_alloc.
-#ifndef KESTO_CORE_HASH_SET_H_
-#define KESTO_CORE_HASH_SET_H_
+// The bucket count is a power of two, 1024 after construction; it doubles as soon as the element
+// count exceeds half of it and never shrinks, not even by RemoveAll. A key's bucket is
+// HashKey(key) AND (bucket count - 1); a new key is appended at the end of its bucket's chain.
+// Thread safety: every public operation holds the object's own lock (the TLock base, reached
+// through its virtual Lock/Unlock) from start to end; operations nest on one thread up to three
+// levels deep, so TLock must be recursive (CCriticalSectionLock) or no lock at all (CLock).
+// Containers are neither copied nor assigned. Memory exhaustion throws std::bad_alloc.
+#pragma once
 
 #include <algorithm>
 #include <bit>
@@ -40,14 +39,14 @@ class CHashSet : public TLock, public THash {
 
   /// An empty set with 1024 buckets.
   CHashSet()
-      : bucketCount_(std::bit_floor(kRequestedBucketCount)), buckets_(NewBuckets(bucketCount_)) {}
+      : BucketCount(std::bit_floor(kRequestedBucketCount)), Buckets(NewBuckets(BucketCount)) {}
 
   /// Frees every node and the bucket array.
   ~CHashSet() override {
-    if (buckets_) {
+    if (Buckets) {
       RemoveAll();
-      buckets_.reset();
-      bucketCount_ = 0;
+      Buckets.reset();
+      BucketCount = 0;
     }
   }
 
@@ -71,30 +70,30 @@ class CHashSet : public TLock, public THash {
   /// Frees every node and resets the element and collision counts; the bucket count stays.
   void RemoveAll() {
     CLockGuard guard(*this);
-    for (uint32_t i = 0; i < bucketCount_; ++i) {
-      FreeChain(buckets_[i]);
-      buckets_[i] = nullptr;
+    for (uint32_t i = 0; i < BucketCount; ++i) {
+      FreeChain(Buckets[i]);
+      Buckets[i] = nullptr;
     }
-    elementCount_ = 0;
-    collisionCount_ = 0;
+    ElementCount = 0;
+    CollisionCount = 0;
   }
 
   uint32_t GetBucketCount() const {
     CLockGuard guard(*this);
-    return bucketCount_;
+    return BucketCount;
   }
 
   /// The number of elements, that is of distinct keys.
   uint32_t GetCount() const {
     CLockGuard guard(*this);
-    return elementCount_;
+    return ElementCount;
   }
 
   /// Inserts since the last RemoveAll or growth that found their bucket occupied; right after a
   /// growth it equals the element count minus the number of occupied buckets.
   uint32_t GetCollisionCount() const {
     CLockGuard guard(*this);
-    return collisionCount_;
+    return CollisionCount;
   }
 
  protected:
@@ -113,10 +112,10 @@ class CHashSet : public TLock, public THash {
   /// the set stays consistent.
   void Resize(uint32_t newBucketCount) {
     // The new array is taken first, so that its failure leaves the set untouched.
-    std::unique_ptr<Node*[]> oldBuckets = std::exchange(buckets_, AllocBuckets(newBucketCount));
-    const uint32_t oldBucketCount = std::exchange(bucketCount_, newBucketCount);
-    elementCount_ = 0;
-    collisionCount_ = 0;
+    std::unique_ptr<Node*[]> oldBuckets = std::exchange(Buckets, AllocBuckets(newBucketCount));
+    const uint32_t oldBucketCount = std::exchange(BucketCount, newBucketCount);
+    ElementCount = 0;
+    CollisionCount = 0;
     uint32_t i = 0;
     try {
       for (; i < oldBucketCount; ++i) {
@@ -137,9 +136,9 @@ class CHashSet : public TLock, public THash {
   /// The node holding the key, or a new node with the key (other fields default) appended to its
   /// chain. Counts the element and the collision but does not grow. Requires the lock.
   Node* LinkKey(TKey key) {
-    Node** slot = &buckets_[BucketOf(key)];
+    Node** slot = &Buckets[BucketOf(key)];
     if (*slot != nullptr) {
-      ++collisionCount_;
+      ++CollisionCount;
     }
     for (; *slot != nullptr; slot = &(*slot)->Link) {
       if ((*slot)->Key == key) {
@@ -147,29 +146,29 @@ class CHashSet : public TLock, public THash {
       }
     }
     // Doubling beyond 2^31 buckets cannot be represented; refuse the element like a full memory.
-    if (bucketCount_ > UINT32_MAX / 2 && elementCount_ == bucketCount_ / 2) {
+    if (BucketCount > UINT32_MAX / 2 && ElementCount == BucketCount / 2) {
       throw std::bad_alloc();
     }
     Node* node = new Node();
     node->Key = key;
     *slot = node;
-    ++elementCount_;
+    ++ElementCount;
     return node;
   }
 
   /// Doubles the bucket count when the element count exceeds half of it. Requires the lock.
   void GrowIfOverHalfFull() {
-    if (elementCount_ > (bucketCount_ >> 1)) {
-      Resize(bucketCount_ << 1);
+    if (ElementCount > (BucketCount >> 1)) {
+      Resize(BucketCount << 1);
     }
   }
 
   /// The element count, for an operation that already holds the lock.
-  uint32_t CountUnderLock() const { return elementCount_; }
+  uint32_t CountUnderLock() const { return ElementCount; }
 
   /// The node holding the key, or null. Requires the lock.
   Node* Find(TKey key) const {
-    for (Node* node = buckets_[BucketOf(key)]; node != nullptr; node = node->Link) {
+    for (Node* node = Buckets[BucketOf(key)]; node != nullptr; node = node->Link) {
       if (node->Key == key) {
         return node;
       }
@@ -181,8 +180,8 @@ class CHashSet : public TLock, public THash {
   /// Requires the lock.
   template <typename TVisit>
   void ForEachNode(TVisit visit) const {
-    for (uint32_t i = 0; i < bucketCount_; ++i) {
-      for (const Node* node = buckets_[i]; node != nullptr; node = node->Link) {
+    for (uint32_t i = 0; i < BucketCount; ++i) {
+      for (const Node* node = Buckets[i]; node != nullptr; node = node->Link) {
         visit(*node);
       }
     }
@@ -204,13 +203,11 @@ class CHashSet : public TLock, public THash {
   }
 
   uint32_t BucketOf(TKey key) const {
-    return this->HashKey(static_cast<uint32_t>(key)) & (bucketCount_ - 1);
+    return this->HashKey(static_cast<uint32_t>(key)) & (BucketCount - 1);
   }
 
-  uint32_t bucketCount_;
-  uint32_t collisionCount_ = 0;
-  uint32_t elementCount_ = 0;
-  std::unique_ptr<Node*[]> buckets_;
+  uint32_t BucketCount;
+  uint32_t CollisionCount = 0;
+  uint32_t ElementCount = 0;
+  std::unique_ptr<Node*[]> Buckets;
 };
-
-#endif  // KESTO_CORE_HASH_SET_H_

@@ -1,11 +1,10 @@
 // CHashTable: a chained hash table from unsigned integer keys of at most 32 bits to values.
-/// Buckets, growth, chain order and locking are those of CHashSet, its base. Values are numbers
-/// (an absent key reads as 0). Lookup hands out a reference into the table, valid only until the
-/// next insert (an insert may grow the table, and growth replaces every node), the next RemoveAll
-/// or destruction; reading or writing through it is not protected by the lock. GetEntries hands
-/// out copies that the caller owns. Not copyable.
-#ifndef KESTO_CORE_HASH_TABLE_H_
-#define KESTO_CORE_HASH_TABLE_H_
+// Buckets, growth, chain order and locking are those of CHashSet, its base. Values are numbers
+// (an absent key reads as 0). Lookup hands out a reference into the table, valid only until the
+// next insert (an insert may grow the table, and growth replaces every node), the next RemoveAll
+// or destruction; reading or writing through it is not protected by the lock. GetEntries hands
+// out copies that the caller owns. Not copyable.
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -80,5 +79,3 @@ class CHashTable : public CHashSet<TKey, THash, TLock, CHashTableNode<TKey, TVal
   // A table is filled with SetAt and Lookup only.
   using Base::Add;
 };
-
-#endif  // KESTO_CORE_HASH_TABLE_H_

@@ -1,12 +1,11 @@
 // CLock: the lock interface of the containers, and the lock that does nothing.
-/// Containers take their lock as a base class and reach it through the virtual Lock, TryLock and
-/// Unlock, so the same container code runs with real locking (CCriticalSectionLock) or none.
-/// Calling order: every Lock, and every TryLock that returned true, is matched by exactly one
-/// Unlock on the same thread. The operations are const so that read-only container operations can
-/// lock. CLock itself gives no protection: a container built on it must stay on one thread.
-/// Locks are neither copied nor assigned.
-#ifndef KESTO_CORE_LOCK_H_
-#define KESTO_CORE_LOCK_H_
+// Containers take their lock as a base class and reach it through the virtual Lock, TryLock and
+// Unlock, so the same container code runs with real locking (CCriticalSectionLock) or none.
+// Calling order: every Lock, and every TryLock that returned true, is matched by exactly one
+// Unlock on the same thread. The operations are const so that read-only container operations can
+// lock. CLock itself gives no protection: a container built on it must stay on one thread.
+// Locks are neither copied nor assigned.
+#pragma once
 
 #include <cstdint>
 
@@ -32,14 +31,12 @@ class CLock {
 /// Holds a lock, through its virtual operations, for the lifetime of the guard.
 class CLockGuard {
  public:
-  explicit CLockGuard(const CLock& lock) : lock_(lock) { lock_.Lock(); }
-  ~CLockGuard() { lock_.Unlock(); }
+  explicit CLockGuard(const CLock& lock) : Held(lock) { Held.Lock(); }
+  ~CLockGuard() { Held.Unlock(); }
 
   CLockGuard(const CLockGuard&) = delete;
   CLockGuard& operator=(const CLockGuard&) = delete;
 
  private:
-  const CLock& lock_;
+  const CLock& Held;
 };
-
-#endif  // KESTO_CORE_LOCK_H_

@@ -1,8 +1,8 @@
 // CPathList: a list of paths that owns its strings.
-/// Each path is a heap-allocated, NUL-terminated copy (new char16_t[]) kept in a CArray; the list
-/// deletes them when it goes, also when an exception unwinds past it. Moving hands the strings
-/// over; copying is not allowed, so no string has two owners.
-/// Failures: memory exhaustion throws std::bad_alloc and leaves the list as it was.
+// Each path is a heap-allocated, NUL-terminated copy (new char16_t[]) kept in a CArray; the list
+// deletes them when it goes, also when an exception unwinds past it. Moving hands the strings
+// over; copying is not allowed, so no string has two owners.
+// Failures: memory exhaustion throws std::bad_alloc and leaves the list as it was.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,7 @@
 /// The owning thread may acquire it again at once; it becomes free after as many Unlock calls as
 /// acquisitions. Unlock is called only by the owner, once per Lock or successful TryLock.
 /// Thread safety: every operation may be called from any thread. Not copyable, not movable.
-#ifndef KESTO_PLATFORM_RECURSIVE_MUTEX_H_
-#define KESTO_PLATFORM_RECURSIVE_MUTEX_H_
+#pragma once
 
 #include <pthread.h>
 
@@ -27,9 +26,7 @@ class CRecursiveMutex {
   void Unlock();
 
  private:
-  pthread_mutex_t mutex_;
+  pthread_mutex_t Mutex;
 };
 
 }  // namespace platform
-
-#endif  // KESTO_PLATFORM_RECURSIVE_MUTEX_H_

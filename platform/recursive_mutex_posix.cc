@@ -13,7 +13,7 @@ CRecursiveMutex::CRecursiveMutex() {
     throw std::bad_alloc();
   }
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  const int result = pthread_mutex_init(&mutex_, &attributes);
+  const int result = pthread_mutex_init(&Mutex, &attributes);
   pthread_mutexattr_destroy(&attributes);
   if (result != 0) {
     throw std::bad_alloc();
@@ -21,22 +21,22 @@ CRecursiveMutex::CRecursiveMutex() {
 }
 
 CRecursiveMutex::~CRecursiveMutex() {
-  pthread_mutex_destroy(&mutex_);
+  pthread_mutex_destroy(&Mutex);
 }
 
 void CRecursiveMutex::Lock() {
   // Fails only if the recursion depth overflows; going on without the mutex would break exclusion.
-  if (pthread_mutex_lock(&mutex_) != 0) {
+  if (pthread_mutex_lock(&Mutex) != 0) {
     std::abort();
   }
 }
 
 bool CRecursiveMutex::TryLock() {
-  return pthread_mutex_trylock(&mutex_) == 0;
+  return pthread_mutex_trylock(&Mutex) == 0;
 }
 
 void CRecursiveMutex::Unlock() {
-  [[maybe_unused]] const int result = pthread_mutex_unlock(&mutex_);
+  [[maybe_unused]] const int result = pthread_mutex_unlock(&Mutex);
   // A failure means a caller released a mutex it does not own.
   assert(result == 0);
 }

@@ -23,13 +23,13 @@ class CStrings {
       const std::wstring text = L"path" + std::to_wstring(i);
       auto copy = std::make_unique<wchar_t[]>(text.size() + 1);
       std::wmemcpy(copy.get(), text.c_str(), text.size() + 1);
-      strings_.push_back(std::move(copy));
+      Strings.push_back(std::move(copy));
     }
   }
-  wchar_t* operator[](size_t i) const { return strings_[i].get(); }
+  wchar_t* operator[](size_t i) const { return Strings[i].get(); }
 
  private:
-  std::vector<std::unique_ptr<wchar_t[]>> strings_;
+  std::vector<std::unique_ptr<wchar_t[]>> Strings;
 };
 
 // Appends strings[0 .. count) to the array.

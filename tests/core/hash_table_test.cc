@@ -49,53 +49,53 @@ class CReferenceModel {
  public:
   // An insert of the key (Add, SetAt, or Lookup of an absent key).
   void Insert(uint32_t key) {
-    const uint32_t bucket = ReferenceBucket(key, bucketCount_);
-    if (occupancy_[bucket] > 0) {
-      ++collisionCount_;
+    const uint32_t bucket = ReferenceBucket(key, Buckets);
+    if (Occupancy[bucket] > 0) {
+      ++Collisions;
     }
-    if (!keys_.insert(key).second) {
+    if (!Keys.insert(key).second) {
       return;
     }
-    order_.push_back(key);
-    ++occupancy_[bucket];
-    if (order_.size() > bucketCount_ / 2) {
-      bucketCount_ *= 2;
-      occupancy_.clear();
-      for (uint32_t k : order_) {
-        ++occupancy_[ReferenceBucket(k, bucketCount_)];
+    Order.push_back(key);
+    ++Occupancy[bucket];
+    if (Order.size() > Buckets / 2) {
+      Buckets *= 2;
+      Occupancy.clear();
+      for (uint32_t k : Order) {
+        ++Occupancy[ReferenceBucket(k, Buckets)];
       }
-      collisionCount_ = static_cast<uint32_t>(order_.size() - occupancy_.size());
+      Collisions = static_cast<uint32_t>(Order.size() - Occupancy.size());
     }
   }
 
   void RemoveAll() {
-    keys_.clear();
-    order_.clear();
-    occupancy_.clear();
-    collisionCount_ = 0;
+    Keys.clear();
+    Order.clear();
+    Occupancy.clear();
+    Collisions = 0;
   }
 
-  bool Contains(uint32_t key) const { return keys_.count(key) != 0; }
-  uint32_t Count() const { return static_cast<uint32_t>(order_.size()); }
-  uint32_t BucketCount() const { return bucketCount_; }
-  uint32_t CollisionCount() const { return collisionCount_; }
-  const std::vector<uint32_t>& InsertionOrder() const { return order_; }
+  bool Contains(uint32_t key) const { return Keys.count(key) != 0; }
+  uint32_t Count() const { return static_cast<uint32_t>(Order.size()); }
+  uint32_t BucketCount() const { return Buckets; }
+  uint32_t CollisionCount() const { return Collisions; }
+  const std::vector<uint32_t>& InsertionOrder() const { return Order; }
 
   // Ascending bucket, then insertion order within a bucket.
   std::vector<uint32_t> ExpectedEntryOrder() const {
-    std::vector<uint32_t> keys = order_;
+    std::vector<uint32_t> keys = Order;
     std::stable_sort(keys.begin(), keys.end(), [this](uint32_t a, uint32_t b) {
-      return ReferenceBucket(a, bucketCount_) < ReferenceBucket(b, bucketCount_);
+      return ReferenceBucket(a, Buckets) < ReferenceBucket(b, Buckets);
     });
     return keys;
   }
 
  private:
-  uint32_t bucketCount_ = 1024;
-  uint32_t collisionCount_ = 0;
-  std::unordered_set<uint32_t> keys_;
-  std::vector<uint32_t> order_;
-  std::unordered_map<uint32_t, uint32_t> occupancy_;
+  uint32_t Buckets = 1024;
+  uint32_t Collisions = 0;
+  std::unordered_set<uint32_t> Keys;
+  std::vector<uint32_t> Order;
+  std::unordered_map<uint32_t, uint32_t> Occupancy;
 };
 
 template <typename TContainer>

@@ -354,7 +354,7 @@ TEST_F(DetectTest, OrdersEqualScoresByCharsetIdThenListOrder) {
     int Level;
   };
   std::vector<Record> records;
-  std::string using_;
+  std::string usingLines;
   for (int i = 0; i < 24; ++i) {
     const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
     const int level = (i * 7 + i / 5) % 3 + 1;
@@ -363,7 +363,7 @@ TEST_F(DetectTest, OrdersEqualScoresByCharsetIdThenListOrder) {
     WriteFile("F" + number + ".dat",
               StatFile("T" + number, id, {{{{Key('a'), level / 4.0}}, {}, {}}}));
     records.push_back({"T" + number, id, name, level});
-    using_ += "Using ./F" + number + ".dat...\n";
+    usingLines += "Using ./F" + number + ".dat...\n";
   }
   std::string report;
   for (int level = 3; level >= 1; --level) {
@@ -376,7 +376,7 @@ TEST_F(DetectTest, OrdersEqualScoresByCharsetIdThenListOrder) {
     }
   }
   const ProgramResult result = Detect({"/detect", "text.txt"});
-  EXPECT_EQ(result.Out, "Found 24 dat files...\n" + using_ + report);
+  EXPECT_EQ(result.Out, "Found 24 dat files...\n" + usingLines + report);
   EXPECT_EQ(result.ExitCode, 0);
 }
 
