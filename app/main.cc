@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/run_main.h"
+#include "platform/data_folder.h"
 #include "platform/native_string.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     arguments.push_back(platform::FromNativeString(argv[i]));
   }
-  return RunMain(arguments);
+#ifdef KESTO_TEST_APPDATA_DIR
+  // The program of the end-to-end tests: a folder of the build tree, so that
+  // the tests control it and never see an installed one.
+  const std::u16string appDataFolder = platform::FromNativeString(KESTO_TEST_APPDATA_DIR);
+#else
+  const std::u16string appDataFolder = platform::GetCommonAppDataFolder();
+#endif
+  return RunMain(arguments, appDataFolder);
 }

@@ -1,7 +1,6 @@
 #include "app/model_search.h"
 
 #include "app/print.h"
-#include "platform/data_folder.h"
 #include "platform/path.h"
 #include "stats/stat_discovery.h"
 
@@ -11,12 +10,13 @@ constexpr std::u16string_view kSharedFolderName = u"kesto";
 
 }  // namespace
 
-std::u16string SharedStatisticsFolder() {
-  return platform::PathAppend(platform::GetCommonAppDataFolder(), kSharedFolderName);
+std::u16string SharedStatisticsFolder(std::u16string_view appDataFolder) {
+  return platform::PathAppend(appDataFolder, kSharedFolderName);
 }
 
-std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders) {
-  ModelSearch search = FindModelFiles(folders, SharedStatisticsFolder());
+std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders,
+                                        std::u16string_view sharedFolder) {
+  ModelSearch search = FindModelFiles(folders, sharedFolder);
   for (const FolderFailure& failure : search.Failures) {
     Print(failure.Fault == FolderFault::NotFound ? u"Folder \"%s\" not found.\n"
                                                  : u"No statistics data files found in \"%s\".\n",

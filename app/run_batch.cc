@@ -77,7 +77,8 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
              const std::optional<std::array<double, 3>>& weights, Ranking ranking,
              const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
-  const std::optional<CPathList> modelPaths = FindModelPaths(settings.ModelFolders);
+  const std::optional<CPathList> modelPaths =
+      FindModelPaths(settings.ModelFolders, settings.SharedFolder);
   if (!modelPaths) {
     return -1;
   }

@@ -25,7 +25,8 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
               Ranking ranking, const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
 
-  const std::optional<CPathList> paths = FindModelPaths(settings.ModelFolders);
+  const std::optional<CPathList> paths =
+      FindModelPaths(settings.ModelFolders, settings.SharedFolder);
   if (!paths) {
     return -1;
   }

@@ -18,10 +18,13 @@ struct DetectSettings {
   /// /models: take the statistics files of these folders, in this order,
   /// instead of those of the current directory or the shared folder.
   std::vector<std::u16string> ModelFolders;
+  /// The folder searched when neither /models nor the current directory
+  /// gives a statistics file (SharedStatisticsFolder in model_search.h).
+  std::u16string SharedFolder;
 };
 
 /// Scores the text at `inputPath` ("-": standard input) against the statistics files of the current
-/// directory or, when it has none, of the shared folder, and prints the
+/// directory or, when it has none, of `settings.SharedFolder`, and prints the
 /// ranked report. `weights`, when given, replace the model's start weights of
 /// the plain ranking. The robust ranking reports each file's likelihood per
 /// byte of evidence as a percentage of the best file's; a text without

@@ -37,9 +37,9 @@ void PrintCharsets() {
 
 }  // namespace
 
-int RunList(std::span<const std::u16string> modelFolders) {
+int RunList(std::span<const std::u16string> modelFolders, std::u16string_view sharedFolder) {
   PrintCharsets();
-  const std::optional<CPathList> paths = FindModelPaths(modelFolders);
+  const std::optional<CPathList> paths = FindModelPaths(modelFolders, sharedFolder);
   if (!paths) {
     return -1;
   }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/model_search.h"
 #include "app/options.h"
 #include "app/print.h"
 #include "app/run_batch.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-int RunCommand(std::span<const std::u16string> arguments) {
+int RunCommand(std::span<const std::u16string> arguments, std::u16string_view appDataFolder) {
   Options options;
   platform::SetConsoleInputToUtf16();
   if (arguments.size() < 2) {
@@ -34,6 +35,7 @@ int RunCommand(std::span<const std::u16string> arguments) {
     }
   }
   settings.ModelFolders = options.ModelFolders;
+  settings.SharedFolder = SharedStatisticsFolder(appDataFolder);
   const Ranking ranking = options.Robust ? Ranking::Robust : Ranking::Plain;
   // A text too large for memory ends the command, which has freed all it
   // held by then; a collect has written nothing, so an old file stays.
@@ -49,9 +51,9 @@ int RunCommand(std::span<const std::u16string> arguments) {
                         options.BatchSeparator == u'\n' ? BatchForm::Lines : BatchForm::Nul,
                         options.Weights, ranking, settings);
       case RunMode::Version:
-        return RunVersion();
+        return RunVersion(settings.SharedFolder);
       case RunMode::List:
-        return RunList(options.ModelFolders);
+        return RunList(options.ModelFolders, settings.SharedFolder);
       case RunMode::None:
         break;
     }
@@ -67,8 +69,8 @@ int RunCommand(std::span<const std::u16string> arguments) {
 
 }  // namespace
 
-int RunMain(std::span<const std::u16string> arguments) {
-  const int status = RunCommand(arguments);
+int RunMain(std::span<const std::u16string> arguments, std::u16string_view appDataFolder) {
+  const int status = RunCommand(arguments, appDataFolder);
   // Output that could not be written is a failure however the command went.
   return platform::StandardOutputFailed() ? -1 : status;
 }

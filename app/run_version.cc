@@ -1,6 +1,5 @@
 #include "app/run_version.h"
 
-#include "app/model_search.h"
 #include "app/print.h"
 #include "stats/stat_discovery.h"
 
@@ -8,8 +7,7 @@
 #error "KESTO_VERSION must give the program's version"
 #endif
 
-int RunVersion() {
-  const std::u16string folder = SharedStatisticsFolder();
+int RunVersion(std::u16string_view folder) {
   const auto count = static_cast<int32_t>(FindStatisticsFiles(folder).GetCount());
   Print(u"kestoanalyzer %s\n", {std::u16string_view(u"" KESTO_VERSION)});
   Print(u"Shared folder: %s\n", {folder});

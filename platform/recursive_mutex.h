@@ -4,7 +4,7 @@
 /// Thread safety: every operation may be called from any thread. Not copyable, not movable.
 #pragma once
 
-#include <pthread.h>
+#include <cstddef>
 
 namespace platform {
 
@@ -26,7 +26,11 @@ class CRecursiveMutex {
   void Unlock();
 
  private:
-  pthread_mutex_t Mutex;
+  // Room for the system's mutex, which only the source file names, so that
+  // the operating system's headers stay out of every header of the engine.
+  static constexpr size_t kStorageSize = 64;
+  static constexpr size_t kStorageAlignment = 16;
+  alignas(kStorageAlignment) std::byte Storage[kStorageSize];
 };
 
 }  // namespace platform
