@@ -9,17 +9,14 @@
 
 namespace {
 
-/// Appends the sequences of `counts` that occur and reach `threshold`; the
-/// sequence at index i has the key firstKey + i * keyStep.
-void AppendKept(const uint32_t* counts, uint32_t size, uint32_t firstKey, uint32_t keyStep,
-                uint32_t threshold, std::vector<CCountTable::Node>& kept) {
-  for (uint32_t i = 0; i < size; ++i) {
-    if (counts[i] != 0 && counts[i] >= threshold) {
-      CCountTable::Node node;
-      node.Key = firstKey + i * keyStep;
-      node.Value = counts[i];
-      kept.push_back(node);
-    }
+/// Appends a sequence that occurs and reaches `threshold`.
+void KeepIfFrequent(uint32_t key, uint32_t count, uint32_t threshold,
+                    std::vector<CCountTable::Node>& kept) {
+  if (count != 0 && count >= threshold) {
+    CCountTable::Node node;
+    node.Key = key;
+    node.Value = count;
+    kept.push_back(node);
   }
 }
 
@@ -27,16 +24,15 @@ void AppendKept(const uint32_t* counts, uint32_t size, uint32_t firstKey, uint32
 std::vector<CCountTable::Node> KeptSequences(const CSequenceCounts& counts, int n,
                                              uint32_t threshold) {
   std::vector<CCountTable::Node> kept;
-  if (n == 0) {
-    AppendKept(counts.Singles().data(), 256, 0, 1, threshold, kept);
-  } else if (n == 1) {
-    AppendKept(counts.Pairs().data(), CSequenceCounts::kPairCount, 0, 1, threshold, kept);
-  } else {
-    for (uint32_t pair = 0; pair < CSequenceCounts::kPairCount; ++pair) {
-      if (counts.Pairs()[pair] != 0) {
-        AppendKept(counts.TriplesOf(pair), 256, pair, 1u << 16, threshold, kept);
-      }
-    }
+  if (n == 2) {
+    counts.ForEachTriple([threshold, &kept](uint32_t key, uint32_t count) {
+      KeepIfFrequent(key, count, threshold, kept);
+    });
+    return kept;
+  }
+  const std::vector<uint32_t>& byKey = n == 0 ? counts.Singles() : counts.Pairs();
+  for (uint32_t key = 0; key < byKey.size(); ++key) {
+    KeepIfFrequent(key, byKey[key], threshold, kept);
   }
   return kept;
 }

@@ -37,9 +37,7 @@ std::array<Counts, 3> ReferenceCounts(const std::vector<uint8_t>& text,
   return counts;
 }
 
-std::array<Counts, 3> CountsOf(const std::vector<uint8_t>& text,
-                               const std::vector<uint8_t>& ignoreSet) {
-  const CSequenceCounts counts(text, ignoreSet.data());
+std::array<Counts, 3> MapsOf(const CSequenceCounts& counts) {
   std::array<Counts, 3> maps;
   for (uint32_t key = 0; key < 256; ++key) {
     if (counts.Singles()[key] != 0) {
@@ -51,12 +49,10 @@ std::array<Counts, 3> CountsOf(const std::vector<uint8_t>& text,
       continue;
     }
     maps[1][pair] = counts.Pairs()[pair];
-    for (uint32_t third = 0; third < 256; ++third) {
-      if (counts.TriplesOf(pair)[third] != 0) {
-        maps[2][pair | third << 16] = counts.TriplesOf(pair)[third];
-      }
-    }
   }
+  counts.ForEachTriple([&maps](uint32_t key, uint32_t count) {
+    EXPECT_TRUE(maps[2].emplace(key, count).second) << "triple listed twice: " << key;
+  });
   return maps;
 }
 
@@ -71,6 +67,8 @@ std::vector<uint8_t> DefaultIgnoreSet() {
 
 TEST(CSequenceCounts, MatchesTheDefinitionOnRandomTexts) {
   std::mt19937 random(2024);
+  int dense = 0;
+  int sparse = 0;
   for (int round = 0; round < 400; ++round) {
     // Alternate narrow alphabets (sequences repeat, runs of one byte) with
     // every byte value (thousands of pairs); tiny texts every few rounds.
@@ -93,16 +91,24 @@ TEST(CSequenceCounts, MatchesTheDefinitionOnRandomTexts) {
     }
     ignoreSet.push_back(0);
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
-    ASSERT_EQ(CountsOf(text, ignoreSet), ReferenceCounts(text, ignoreSet));
+    const CSequenceCounts counts(text, ignoreSet.data());
+    ASSERT_EQ(MapsOf(counts), ReferenceCounts(text, ignoreSet));
+    ++(counts.CountsTriplesDensely() ? dense : sparse);
   }
+  // Narrow alphabets fit the dense blocks; a few thousand bytes over every
+  // byte value meet too many pairs and are counted sparsely.
+  EXPECT_GT(dense, 100);
+  EXPECT_GT(sparse, 50);
 }
 
 TEST(CSequenceCounts, MatchesTheDefinitionOnProse) {
   const std::vector<uint8_t> text = kesto_test::MakePseudoText(200000, 5);
   const std::vector<uint8_t> ignoreSet = DefaultIgnoreSet();
-  const std::array<Counts, 3> counts = CountsOf(text, ignoreSet);
-  EXPECT_EQ(counts, ReferenceCounts(text, ignoreSet));
-  EXPECT_GT(counts[2].size(), 1000u);  // varied enough to fill many blocks
+  const CSequenceCounts counts(text, ignoreSet.data());
+  EXPECT_TRUE(counts.CountsTriplesDensely());
+  const std::array<Counts, 3> maps = MapsOf(counts);
+  EXPECT_EQ(maps, ReferenceCounts(text, ignoreSet));
+  EXPECT_GT(maps[2].size(), 1000u);  // varied enough to fill many blocks
 }
 
 }  // namespace
