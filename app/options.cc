@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/decimal.h"
+#include "core/ascii_case.h"
 
 namespace {
 
@@ -47,16 +48,6 @@ constexpr OptionSpelling kOptionSpellings[] = {
     {u"--version", OptionName::Version, false},
     {u"/list", OptionName::List, false},
 };
-
-char16_t FoldAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
 
 const OptionSpelling* FindOption(std::u16string_view argument) {
   for (const OptionSpelling& option : kOptionSpellings) {

@@ -2,26 +2,9 @@
 
 #include <iterator>
 
+#include "core/ascii_case.h"
+
 namespace {
-
-// ASCII-only folding: option values are typed by users in any case, but the names are ASCII, and
-// folding any other letter would let lookalike names (a dotted capital I, fullwidth letters, the
-// Kelvin sign) select a character set by accident.
-constexpr char16_t FoldAsciiLetter(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-constexpr bool NamesMatch(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 struct UtfName {
   std::u16string_view Name;
@@ -301,11 +284,11 @@ constexpr bool GroupsAreOrderedAndOpenedByTheirPrimary() {
 constexpr bool NoTableNameIsShadowed() {
   for (std::size_t i = 0; i < kNamedRecordCount; ++i) {
     const std::u16string_view name = NameOf(CharsetTable[i]);
-    if (NamesMatch(name, kAutoName)) {
+    if (EqualsIgnoringAsciiCase(name, kAutoName)) {
       return false;
     }
     for (const UtfName& utf : kUtfNames) {
-      if (NamesMatch(name, utf.Name)) {
+      if (EqualsIgnoringAsciiCase(name, utf.Name)) {
         return false;
       }
     }
@@ -323,11 +306,11 @@ static_assert(NoTableNameIsShadowed());
 
 int32_t GetCharsetId(std::u16string_view name) {
   for (const UtfName& utf : kUtfNames) {
-    if (NamesMatch(name, utf.Name)) {
+    if (EqualsIgnoringAsciiCase(name, utf.Name)) {
       return utf.Id;
     }
   }
-  if (NamesMatch(name, kAutoName)) {
+  if (EqualsIgnoringAsciiCase(name, kAutoName)) {
     return kCharsetIdAuto;
   }
   for (const CharsetEntry& entry : CharsetTable) {
@@ -335,7 +318,7 @@ int32_t GetCharsetId(std::u16string_view name) {
     if (entry_name.empty()) {
       break;
     }
-    if (NamesMatch(name, entry_name)) {
+    if (EqualsIgnoringAsciiCase(name, entry_name)) {
       return entry.Id;
     }
   }

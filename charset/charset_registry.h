@@ -20,9 +20,8 @@
 
 // Charset ids with a meaning beyond the table. The UTF ids and "auto" are recognised so that the
 // option parser can refuse them by name; none of them can be learnt or detected.
-inline constexpr int32_t kCharsetIdUnknown = 0;  // what a name that matches nothing resolves to
-inline constexpr int32_t kCharsetIdIso88591 = 0;
-inline constexpr int32_t kDefaultCharsetId = 14;        // ISO-8859-15
+inline constexpr int32_t kCharsetIdUnknown = 0;   // what a name that matches nothing resolves to
+inline constexpr int32_t kDefaultCharsetId = 14;  // ISO-8859-15
 inline constexpr int32_t kSingleByteCharsetCount = 60;  // ids 0 to 59
 inline constexpr int32_t kCharsetIdUtf8 = 100;
 inline constexpr int32_t kCharsetIdUtf16 = 101;
@@ -30,10 +29,6 @@ inline constexpr int32_t kCharsetIdUtf16Be = 102;
 inline constexpr int32_t kCharsetIdUtf32 = 103;
 inline constexpr int32_t kCharsetIdUtf32Be = 104;
 inline constexpr int32_t kCharsetIdAuto = 1000;
-
-// Size of the name buffers callers format file names and report lines with; every name that
-// GetCharsetName returns is far shorter.
-inline constexpr std::size_t kCharsetNameBufferSize = 64;
 
 // One record of the registry. A primary record carries the primary name and the description;
 // an alias record carries another accepted name of the same id and an empty description.

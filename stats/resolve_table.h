@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats/key_index.h"
+#include "core/key_index.h"
 #include "stats/statistics.h"
 
 /// Added for a sequence the model lacks: x + (-0.0) is x for every double x.

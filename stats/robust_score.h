@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "charset/charset_family.h"
-#include "stats/key_index.h"
+#include "core/key_index.h"
 #include "stats/statistics.h"
 
 /// A text with its markup removed and its distinct triples counted.

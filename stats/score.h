@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stats/key_index.h"
+#include "core/key_index.h"
 #include "stats/statistics.h"
 
 /// A text with its sequences numbered: for each position the id of its pair

@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "stats/key_index.h"
+#include "core/key_index.h"
 
 class CSequenceCounts {
  public:

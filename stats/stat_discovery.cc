@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "platform/directory.h"
-#include "platform/file.h"
 #include "platform/path.h"
-#include "stats/little_endian.h"
 #include "stats/stat_file.h"
 
 namespace {
@@ -14,24 +13,10 @@ namespace {
 constexpr std::u16string_view kPattern = u"*.dat";
 constexpr std::u16string_view kExtension = u".dat";
 
-char16_t FoldAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
-}
-
-bool HasStatisticsExtension(std::u16string_view name) {
-  return name.size() >= kExtension.size() &&
-         std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
-                    [](char16_t a, char16_t b) { return a == FoldAscii(b); });
-}
-
 bool HasStatisticsMagic(std::u16string_view path) {
-  platform::CInputFile file;
-  if (!file.Open(path, platform::CInputFile::Links::Refuse)) {
-    return false;
-  }
-  uint8_t header[kStatFileHeaderSize] = {};
-  size_t got = 0;
-  return file.Read(header, sizeof header, got) && DecodeUint32(header) == kStatFileMagic;
+  LanguageTag language;
+  int32_t charsetId = 0;
+  return ReadStatisticsHeader(path, language, charsetId);
 }
 
 }  // namespace
@@ -46,7 +31,7 @@ CPathList FindStatisticsFiles(std::u16string_view directory) {
     return paths;
   }
   for (const platform::DirectoryEntry& entry : entries) {
-    if (entry.IsDirectory || entry.IsLink || !HasStatisticsExtension(entry.Name)) {
+    if (entry.IsDirectory || entry.IsLink || !EndsWithIgnoringAsciiCase(entry.Name, kExtension)) {
       continue;
     }
     const std::u16string path = platform::PathAppend(directory, entry.Name);

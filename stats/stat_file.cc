@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "core/key_index.h"
 #include "platform/file.h"
-#include "stats/key_index.h"
 #include "stats/little_endian.h"
 
 namespace {
@@ -129,8 +129,6 @@ void ParseBlocks(Reader& reader, SequenceTables& tables) {
   }
 }
 
-/// Takes the header's language and charset (a short file's missing bytes
-/// count as zero, as `header` starts zeroed), then the blocks after it.
 /// The header's language and charset; false when it lacks "STAT".
 bool DecodeHeader(const uint8_t (&header)[kStatFileHeaderSize], LanguageTag& language,
                   int32_t& charsetId) {
@@ -142,6 +140,8 @@ bool DecodeHeader(const uint8_t (&header)[kStatFileHeaderSize], LanguageTag& lan
   return true;
 }
 
+/// Takes the header's language and charset (a short file's missing bytes
+/// count as zero, as `header` starts zeroed), then the blocks after it.
 template <typename Reader>
 StatFileRead ParseStatistics(const uint8_t (&header)[kStatFileHeaderSize], Reader& body,
                              StatisticsFileContent& content) {

@@ -224,7 +224,6 @@ TEST(CharsetRegistry, EveryIdRoundTripsThroughItsPrimaryName) {
   for (int32_t id = 0; id < kSingleByteCharsetCount; ++id) {
     const std::u16string_view name = GetCharsetName(id);
     EXPECT_FALSE(name.empty()) << "id " << id;
-    EXPECT_LT(name.size(), kCharsetNameBufferSize) << "id " << id;
     EXPECT_EQ(GetCharsetId(name), id) << "id " << id << ", name " << Printable(name);
   }
   for (int32_t id = kCharsetIdUtf8; id <= kCharsetIdUtf32Be; ++id) {

@@ -1,4 +1,4 @@
-#include "stats/key_index.h"
+#include "core/key_index.h"
 
 namespace {
 

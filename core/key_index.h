@@ -1,6 +1,7 @@
-// CKeyIndex: numbers the distinct keys of a text 0, 1, 2, ... in the order in
-// which they are first inserted, so that per-key data can live in dense
-// arrays. An open-addressing table of ids; not locked, for one thread.
+// CKeyIndex: numbers distinct 32-bit keys (the sequences of a text, say) 0, 1,
+// 2, ... in the order in which they are first inserted, so that per-key data
+// can live in dense arrays. An open-addressing table of ids; not locked, for
+// one thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Tests of CKeyIndex: dense ids in order of first insertion.
-#include "stats/key_index.h"
+#include "core/key_index.h"
 
 #include <gtest/gtest.h>
 
