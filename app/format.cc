@@ -1,10 +1,10 @@
 #include "app/format.h"
 
-#include <algorithm>
+#include "app/escape.h"
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -58,34 +58,6 @@ void AppendPadded(std::u16string& out, const std::u16string& text, const Convers
   if (left) {
     out.append(padding, u' ');
   }
-}
-
-/// A byte that is not UTF-8 (carried as U+DC00 + byte, see native_string.h)
-/// is written back as itself, which no UTF-8 terminal takes for a control.
-bool IsControl(char16_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-/// The characters shown as a backslash and a letter: the backslash itself,
-/// line feed, tab and carriage return.
-constexpr std::pair<char16_t, char16_t> kNamedEscapes[] = {
-    {u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}};
-
-std::u16string EscapeControls(std::u16string_view text) {
-  constexpr char16_t kHex[] = u"0123456789abcdef";
-  std::u16string out;
-  for (const char16_t c : text) {
-    const auto named = std::find_if(std::begin(kNamedEscapes), std::end(kNamedEscapes),
-                                    [c](const auto& escape) { return escape.first == c; });
-    if (named != std::end(kNamedEscapes)) {
-      out += {u'\\', named->second};
-    } else if (IsControl(c)) {
-      out += {u'\\', u'x', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 /// A number through the C library's formatting, which never depends on the

@@ -10,13 +10,9 @@
 // locale, whatever the user's locale.
 //
 // Shown safely (Controls::Escaped), the text of %s and %S conversions stays
-// on one line and is free of terminal escapes: a backslash is doubled, a line
-// feed, tab and carriage return become \n, \t and \r, and every other control
-// character (U+0000-U+001F, U+007F, U+0080-U+009F) becomes \x and two
-// lower-case hex digits of its code. A byte that is not UTF-8 stays as it
-// is: it is written back as itself, and no UTF-8 terminal takes it for a
-// control. Precision counts the characters before this, width after it. The
-// format's own text is never changed.
+// on one line and is free of terminal escapes (EscapeControls in escape.h).
+// Precision counts the characters before this, width after it. The format's
+// own text is never changed.
 #pragma once
 
 #include <cstdint>

@@ -25,5 +25,8 @@ std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders,
   if (!search.Failures.empty()) {
     return std::nullopt;
   }
+  if (search.Paths.GetCount() == 0) {
+    Print(u"No statistics data files found.\n");
+  }
   return std::move(search.Paths);
 }

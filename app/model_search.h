@@ -18,5 +18,7 @@ std::u16string SharedStatisticsFolder(std::u16string_view appDataFolder);
 /// `folders` (/models), `sharedFolder` as the fallback. For each folder of
 /// `folders` that gives none it prints "Folder \"%s\" not found.\n" or "No
 /// statistics data files found in \"%s\".\n", in order, and returns nothing.
+/// When the search finds no file at all it prints "No statistics data files
+/// found.\n" and returns the empty list.
 std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders,
                                         std::u16string_view sharedFolder);

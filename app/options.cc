@@ -111,15 +111,12 @@ bool ParseOptions(std::span<const std::u16string> arguments, Options& options) {
         }
         break;
       case OptionName::Collect:
+      case OptionName::Detect:
         options.InputPath = value;
-        options.Mode = RunMode::Collect;
+        options.Mode = option->Name == OptionName::Collect ? RunMode::Collect : RunMode::Detect;
         break;
       case OptionName::Ignore:
         options.IgnorePath = value;
-        break;
-      case OptionName::Detect:
-        options.InputPath = value;
-        options.Mode = RunMode::Detect;
         break;
       case OptionName::Weights:
         options.Weights = ParseWeights(value);

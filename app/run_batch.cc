@@ -79,11 +79,7 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
   const std::optional<CPathList> modelPaths =
       FindModelPaths(settings.ModelFolders, settings.SharedFolder);
-  if (!modelPaths) {
-    return -1;
-  }
-  if (modelPaths->GetCount() == 0) {
-    Print(u"No statistics data files found.\n");
+  if (!modelPaths || modelPaths->GetCount() == 0) {
     return -1;
   }
 

@@ -31,7 +31,6 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
     return -1;
   }
   if (paths->GetCount() == 0) {
-    Print(u"No statistics data files found.\n");
     return 0;
   }
   if (!InputExists(inputPath)) {

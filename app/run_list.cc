@@ -44,7 +44,6 @@ int RunList(std::span<const std::u16string> modelFolders, std::u16string_view sh
     return -1;
   }
   if (paths->GetCount() == 0) {
-    Print(u"No statistics data files found.\n");
     return 0;
   }
   const std::vector<std::u16string_view> views = paths->Views();
