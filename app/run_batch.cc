@@ -14,6 +14,7 @@
 #include "stats/model_set.h"
 #include "stats/parallel.h"
 #include "stats/text_file.h"
+#include "stats/text_ranking.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ TextRecord RankText(const CModelSet& models, std::u16string_view path, BatchForm
     record.Text += u"Analyzation failed\n";
   } else {
     const std::vector<FileScore> scores = models.Rank(text.View(), weights, ranking);
-    std::vector<DetectResult> results;
-    for (const FileScore& score : scores) {
-      results.push_back(score.Read == StatFileRead::Loaded
-                            ? DetectResult{score.CharsetId, score.Language, score.Score}
-                            : DetectResult{});
-    }
-    record.Text += FormatReport(std::move(results), top);
+    record.Text += FormatReport(ReportRecords(scores), top);
     record.Ranked = true;
   }
   if (form == BatchForm::Nul) {
