@@ -7,10 +7,6 @@
 
 #include "stats/language_tag.h"
 
-/// "<charset name>.<language>.dat", the language as at most four of its bytes
-/// up to a NUL, each the character of its value.
-std::u16string StatisticsFileName(std::u16string_view charsetName, const LanguageTag& language);
-
 /// Collects the sample at `inputPath` and writes the statistics file named
 /// "<charset name>.<language>.dat" in the current directory. Prints its
 /// messages; returns the exit status: 0, or -1 when the language tag cannot

@@ -16,11 +16,11 @@
 #include <span>
 #include <string>
 
-#include "app/run_collect.h"
 #include "charset/charset_registry.h"
 #include "platform/native_string.h"
 #include "stats/collect.h"
 #include "stats/ignore_set.h"
+#include "stats/stat_file_name.h"
 
 namespace {
 
