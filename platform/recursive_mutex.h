@@ -1,7 +1,7 @@
 // platform::CRecursiveMutex: a recursive mutual-exclusion object owned by one thread at a time.
-/// The owning thread may acquire it again at once; it becomes free after as many Unlock calls as
-/// acquisitions. Unlock is called only by the owner, once per Lock or successful TryLock.
-/// Thread safety: every operation may be called from any thread. Not copyable, not movable.
+// The owning thread may acquire it again at once; it becomes free after as many Unlock calls as
+// acquisitions. Unlock is called only by the owner, once per Lock or successful TryLock.
+// Thread safety: every operation may be called from any thread. Not copyable, not movable.
 #pragma once
 
 #include <cstddef>
