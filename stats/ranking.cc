@@ -1,10 +1,11 @@
 #include "stats/ranking.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
+#include "stats/plain_ranking.h"
 #include "stats/robust_score.h"
-#include "stats/score.h"
 
 namespace {
 
@@ -103,9 +104,11 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
       return RankRobustly(paths, robust);
     }
   }
-  // The text's sequences are numbered once, for every file.
-  const CPreparedText prepared(*text);
-  return ScoreStatisticsFiles(paths, [&prepared, weights](const StatisticsFileContent& content) {
-    return prepared.Score(content.Tables, weights);
-  });
+  CPlainRanking plain(paths, weights);
+  for (std::span<const uint8_t> rest = *text; !rest.empty();) {
+    const size_t piece = std::min(rest.size(), kLargestTextPiece);
+    plain.Add(rest.first(piece));
+    rest = rest.subspan(piece);
+  }
+  return plain.Finish();
 }

@@ -3,23 +3,56 @@
 #include "stats/resolve_table.h"
 #include "stats/text_file.h"
 
-CPreparedText::CPreparedText(std::span<const uint8_t> text)
-    : PairIdOfKey(65536, CKeyIndex::kAbsent) {
+namespace {
+
+// Bits of the triple filter per distinct triple of the text: few enough to
+// stay in the cache, enough that a key the text lacks rarely needs a probe.
+constexpr size_t kFilterBitsPerTriple = 16;
+constexpr uint32_t kSmallestFilterBits = 6;  // one word
+constexpr uint32_t kLargestFilterBits = 24;  // 2 MiB
+
+}  // namespace
+
+CPreparedText::CPreparedText(std::span<const uint8_t> text) : CPreparedText(text, SIZE_MAX) {}
+
+CPreparedText::CPreparedText(std::span<const uint8_t> text, size_t mostTriples)
+    : PairIdOfKey(65536, CKeyIndex::kAbsent),
+      TripleFilter(1, 0),
+      FilterShift(32 - kSmallestFilterBits) {
   if (text.size() <= 4) {
     return;
   }
-  const size_t positions = text.size() - 4;
-  Singles.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(positions));
+  size_t positions = text.size() - 4;
   PairIds.resize(positions);
   TripleIds.resize(positions);
   for (size_t p = 0; p < positions; ++p) {
     const uint32_t pair = text[p] | static_cast<uint32_t>(text[p + 1]) << 8;
+    const uint32_t triple = pair | static_cast<uint32_t>(text[p + 2]) << 16;
+    if (Triples.Keys().size() >= mostTriples && p > 0 &&
+        Triples.Find(triple) == CKeyIndex::kAbsent) {
+      positions = p;  // a new triple would pass the limit
+      break;
+    }
     if (PairIdOfKey[pair] == CKeyIndex::kAbsent) {
       PairIdOfKey[pair] = PairCount++;
       PairKeysById.push_back(pair);
     }
-    PairIds[p] = PairIdOfKey[pair];
-    TripleIds[p] = Triples.Insert(pair | static_cast<uint32_t>(text[p + 2]) << 16);
+    PairIds[p] = static_cast<uint16_t>(PairIdOfKey[pair]);
+    TripleIds[p] = Triples.Insert(triple);
+  }
+  Singles.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(positions));
+  PairIds.resize(positions);
+  TripleIds.resize(positions);
+  uint32_t bits = kSmallestFilterBits;
+  while (bits < kLargestFilterBits &&
+         (size_t{1} << bits) < kFilterBitsPerTriple * Triples.Keys().size()) {
+    ++bits;
+  }
+  FilterShift = 32 - bits;
+  TripleFilter.assign((size_t{1} << bits) / 64, 0);
+  for (const uint32_t key : Triples.Keys()) {
+    const uint32_t bit = FilterBit(key);
+    TripleFilter[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
 }
 

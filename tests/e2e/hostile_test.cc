@@ -431,24 +431,39 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
     fs::resize_file(PathOf(name), uintmax_t{mebibytes} << 20);
   }
 
-  ProgramRun run = Prepared({"/detect", "text.txt"});
+  // The robust ranking holds each file's entries: the big file is one it
+  // cannot use. The plain ranking reads entries where they lie and never holds
+  // them, so it scores the big file too.
+  ProgramRun run = Prepared({"/detect", "text.txt", "/robust"});
   run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
-  const ProgramResult loaded = Detect(run);
-  EXPECT_EQ(loaded.Out,
+  const ProgramResult robust = Detect(run);
+  EXPECT_EQ(robust.Out,
             "Found 2 dat files...\nUsing ./a.dat...\n"
             "Error loading statistics file ./big.dat.\n" +
                 DetectedLine("ISO-8859-1", "REF", 100) + DetectedLine("ISO-8859-1", "", 0));
-  EXPECT_EQ(loaded.ExitCode, 0);
+  EXPECT_EQ(robust.ExitCode, 0);
+  run = Prepared({"/detect", "text.txt"});
+  run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
+  const ProgramResult plain = Detect(run);
+  EXPECT_EQ(plain.Out, "Found 2 dat files...\nUsing ./a.dat...\nUsing ./big.dat...\n" +
+                           DetectedLine("ISO-8859-1", "REF", 100) +
+                           DetectedLine("ISO-8859-1", "BIG", 0));
+  EXPECT_EQ(plain.ExitCode, 0);
 
-  for (const std::string text : {"huge.txt", "huger.txt"}) {
-    SCOPED_TRACE(text);
-    run = Prepared({"/detect", text});
-    run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
-    fs::remove(PathOf("big.dat"));
-    const ProgramResult detect = Detect(run);
-    EXPECT_EQ(detect.Out, "Found 1 dat files...\nNot enough memory to process \"" + text + "\".\n");
-    EXPECT_EQ(detect.ExitCode, 255);
-  }
+  // 32 MiB of text are scored within the bound (a text without evidence is
+  // ranked plainly even when /robust asks otherwise); 160 MiB cannot be held.
+  fs::remove(PathOf("big.dat"));
+  run = Prepared({"/detect", "huge.txt", "/robust"});
+  run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+  const ProgramResult huge = Detect(run);
+  EXPECT_EQ(huge.Out,
+            "Found 1 dat files...\nUsing ./a.dat...\n" + DetectedLine("ISO-8859-15", "ENG", 100));
+  EXPECT_EQ(huge.ExitCode, 0);
+  run = Prepared({"/detect", "huger.txt", "/robust"});
+  run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+  const ProgramResult huger = Detect(run);
+  EXPECT_EQ(huger.Out, "Found 1 dat files...\nNot enough memory to process \"huger.txt\".\n");
+  EXPECT_EQ(huger.ExitCode, 255);
 
   // A collect says so and leaves the old file as it was.
   const std::string old = ReferenceFile("OLD", 14);
