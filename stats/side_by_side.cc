@@ -4,41 +4,75 @@
 
 namespace {
 
+// Four lanes at once: GCC's vector extension, one AVX2 instruction each where
+// the processor has it, two SSE2 ones otherwise. Element by element the same
+// IEEE additions as on single doubles.
+using Lanes4 = double __attribute__((vector_size(32)));
+
+// Vectors never pass a call boundary here (the helpers are always inlined),
+// so the warning about how one would be passed without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline Lanes4 Load(const double* values) {
+  Lanes4 lanes;
+  __builtin_memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+[[gnu::always_inline]] inline void Store(const Lanes4& lanes, double* values) {
+  __builtin_memcpy(values, &lanes, sizeof lanes);
+}
+
+static_assert(kLanes == 8, "the loop below adds eight lanes as two vectors of four");
+
 /// The per-position loop: each lane's three sums are chains of additions in
 /// position order; the lanes run side by side. Built also for AVX2, picked at
-/// run time, which adds four lanes per instruction; the arithmetic, and so
-/// every sum, is the same either way (no fused operations: only additions).
+/// run time; the arithmetic, and so every sum, is the same either way (no
+/// fused operations: only additions).
 [[gnu::target_clones("avx2", "default")]] void AddRows(const uint8_t* bytes,
                                                        const uint16_t* pairIds,
                                                        const uint32_t* tripleIds, size_t positions,
                                                        const double* singles, const double* pairs,
                                                        const double* triples, LaneSums& sums) {
-  double s0[kLanes];
-  double s1[kLanes];
-  double s2[kLanes];
-  std::copy_n(sums.Singles.begin(), kLanes, s0);
-  std::copy_n(sums.Pairs.begin(), kLanes, s1);
-  std::copy_n(sums.Triples.begin(), kLanes, s2);
+  Lanes4 s0a = Load(&sums.Singles[0]);
+  Lanes4 s0b = Load(&sums.Singles[4]);
+  Lanes4 s1a = Load(&sums.Pairs[0]);
+  Lanes4 s1b = Load(&sums.Pairs[4]);
+  Lanes4 s2a = Load(&sums.Triples[0]);
+  Lanes4 s2b = Load(&sums.Triples[4]);
   for (size_t p = 0; p < positions; ++p) {
     const double* const r0 = singles + size_t{bytes[p]} * kLanes;
     const double* const r1 = pairs + size_t{pairIds[p]} * kLanes;
     const double* const r2 = triples + size_t{tripleIds[p]} * kLanes;
-    for (size_t k = 0; k < kLanes; ++k) {
-      s0[k] += r0[k];
-      s1[k] += r1[k];
-      s2[k] += r2[k];
-    }
+    s0a += Load(r0);
+    s0b += Load(r0 + 4);
+    s1a += Load(r1);
+    s1b += Load(r1 + 4);
+    s2a += Load(r2);
+    s2b += Load(r2 + 4);
   }
-  std::copy_n(s0, kLanes, sums.Singles.begin());
-  std::copy_n(s1, kLanes, sums.Pairs.begin());
-  std::copy_n(s2, kLanes, sums.Triples.begin());
+  Store(s0a, &sums.Singles[0]);
+  Store(s0b, &sums.Singles[4]);
+  Store(s1a, &sums.Pairs[0]);
+  Store(s1b, &sums.Pairs[4]);
+  Store(s2a, &sums.Triples[0]);
+  Store(s2b, &sums.Triples[4]);
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
 void CLaneRows::Reset(const CPreparedText& text) {
   TripleStart = 256 + text.PairKeys().size();
-  Values.assign((TripleStart + text.TripleKeys().size()) * kLanes, kNoFrequency);
+  const size_t size = (TripleStart + text.TripleKeys().size()) * kLanes;
+  // Each row on a cache line of its own.
+  Storage.resize(size + kLanes);
+  const auto address = reinterpret_cast<uintptr_t>(Storage.data());
+  const size_t skip = (kRowAlignment - address % kRowAlignment) % kRowAlignment / sizeof(double);
+  Values = std::span(Storage).subspan(skip, size);
+  std::fill(Values.begin(), Values.end(), kNoFrequency);
 }
 
 void CLaneRows::ClearLane(size_t lane) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,9 @@ class CLaneRows {
   void AddPositions(const CPreparedText& text, LaneSums& sums) const;
 
  private:
-  std::vector<double> Values;
-  size_t TripleStart = 0;  // first row of the triples
+  static constexpr size_t kRowAlignment = kLanes * sizeof(double);
+
+  std::vector<double> Storage;
+  std::span<double> Values;  // within Storage, the first row aligned
+  size_t TripleStart = 0;    // first row of the triples
 };
