@@ -17,6 +17,7 @@ CPreparedText::CPreparedText(std::span<const uint8_t> text) : CPreparedText(text
 
 CPreparedText::CPreparedText(std::span<const uint8_t> text, size_t mostTriples)
     : PairIdOfKey(65536, CKeyIndex::kAbsent),
+      PairBits(65536 / 64, 0),
       TripleFilter(1, 0),
       FilterShift(32 - kSmallestFilterBits) {
   if (text.size() <= 4) {
@@ -35,6 +36,7 @@ CPreparedText::CPreparedText(std::span<const uint8_t> text, size_t mostTriples)
     }
     if (PairIdOfKey[pair] == CKeyIndex::kAbsent) {
       PairIdOfKey[pair] = PairCount++;
+      PairBits[pair >> 6] |= uint64_t{1} << (pair & 63);
       PairKeysById.push_back(pair);
     }
     PairIds[p] = static_cast<uint16_t>(PairIdOfKey[pair]);

@@ -50,8 +50,11 @@ class CPreparedText {
   std::span<const uint32_t> PairKeys() const { return PairKeysById; }
   std::span<const uint32_t> TripleKeys() const { return Triples.Keys(); }
 
-  /// The id of a pair key (below 2^16), or CKeyIndex::kAbsent.
-  uint32_t PairIdOf(uint32_t key) const { return PairIdOfKey[key]; }
+  /// The id of a pair key (below 2^16), or CKeyIndex::kAbsent. A bit per
+  /// pair key, in the cache, answers for the pairs the text lacks.
+  uint32_t PairIdOf(uint32_t key) const {
+    return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
+  }
 
   /// The id of a triple key (below 2^24), or CKeyIndex::kAbsent. Most keys a
   /// model has are not in a text: a bit per hash of the text's triples
@@ -71,6 +74,7 @@ class CPreparedText {
   std::vector<uint16_t> PairIds;  // a text has at most 2^16 distinct pairs
   std::vector<uint32_t> TripleIds;
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
+  std::vector<uint64_t> PairBits;     // set for the text's pairs
   std::vector<uint32_t> PairKeysById;
   uint32_t PairCount = 0;
   CKeyIndex Triples;
