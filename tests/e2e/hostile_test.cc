@@ -478,6 +478,36 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(Snapshot(), before) << Describe(Snapshot());
 }
 
+TEST_F(HostileTest, WorkerThreadsThatCannotStartLeaveTheWorkToTheRunningOne) {
+  SKIP_UNLESS_ANOTHER_USER_IS_POSSIBLE();
+  // Twenty files: more than one block of the plain ranking, so that both
+  // rankings would spread them over threads.
+  WriteFile("text.txt", kText);
+  for (int i = 0; i < 20; ++i) {
+    WriteFile("m" + std::to_string(10 + i) + ".dat",
+              StatFile("M" + std::to_string(10 + i), i,
+                       {{{{Key('a'), 0.01 * (i + 1)}}, {{Key('a', 'a'), 0.5}}, {}}}));
+  }
+  OpenToEveryone();
+  for (const bool robust : {false, true}) {
+    SCOPED_TRACE(robust ? "robust" : "plain");
+    std::vector<std::string> arguments = {"/detect", "text.txt"};
+    if (robust) {
+      arguments.push_back("/robust");
+    }
+    ProgramRun run = Prepared(arguments);
+    run.User = kNobody;
+    const ProgramResult free = Detect(run);
+    // One process for the user, so no thread beyond the first can start.
+    run.Limits.push_back({RLIMIT_NPROC, 1});
+    const ProgramResult limited = Detect(run);
+    EXPECT_EQ(free.ExitCode, 0);
+    EXPECT_TRUE(free.Out.starts_with("Found 20 dat files...\n")) << free.Out;
+    EXPECT_EQ(limited.Out, free.Out);
+    EXPECT_EQ(limited.ExitCode, 0);
+  }
+}
+
 TEST_F(HostileTest, InfiniteNaNAndNegativeFrequenciesRankAsTheirScoresWithNaNLast) {
   // Scores against kText, with the start weights 1, 50, 500:
   //   1.dat INF  {} {aa: inf} {}            50 x inf = inf
