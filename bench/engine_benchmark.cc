@@ -1,5 +1,5 @@
-// Speed of the statistics engine on realistic inputs: collecting a 1 MiB
-// sample, loading a statistics file of about 5,000 entries, and scoring a
+// Speed of the statistics engine on realistic inputs: collecting a 1 MiB and
+// a 10 MiB sample, loading a statistics file of about 5,000 entries, and scoring a
 // 1 MiB text against that model. Throughput is reported in bytes per second
 // of the text (or of the file, for loading).
 #include <benchmark/benchmark.h>
@@ -95,7 +95,8 @@ void LoadModel(CStatistics& model) {
 }
 
 void BM_CollectStatistics(benchmark::State& state) {
-  const std::vector<uint8_t> text = kesto_test::MakePseudoText(kTextSize, 1);
+  const std::vector<uint8_t> text =
+      kesto_test::MakePseudoText(static_cast<size_t>(state.range(0)), 1);
   for (auto _ : state) {
     CStatistics model;
     CollectStatistics(model, kIgnoreSet.data(), text, kFraction);
@@ -103,7 +104,7 @@ void BM_CollectStatistics(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_CollectStatistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectStatistics)->Arg(kTextSize)->Arg(10 * kTextSize)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStatistics(benchmark::State& state) {
   const CModelFile& file = ModelFile();

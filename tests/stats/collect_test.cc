@@ -108,6 +108,39 @@ std::array<Contents, 3> ReferenceCollect(const std::vector<uint8_t>& text, const
   return tables;
 }
 
+/// A model filled by the definition: the kept entries of each table inserted
+/// in descending order of count, equal counts by ascending key.
+void ReferenceFill(CStatistics& model, const std::vector<uint8_t>& text, const uint8_t* ignoreSet,
+                   double fraction) {
+  const std::array<Counts, 3> counts = ReferenceCounts(text, ignoreSet);
+  const std::array<Contents, 3> values = ReferenceCollect(text, ignoreSet, fraction);
+  for (size_t n = 0; n < 3; ++n) {
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // (key, count)
+    for (const auto& [key, value] : values[n]) {
+      order.emplace_back(key, counts[n].at(key));
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    for (const auto& [key, count] : order) {
+      model.Tables[n].Lookup(key) = std::bit_cast<double>(values[n].at(key));
+    }
+  }
+}
+
+/// Each table's entries in the order the table lists them, which is the order
+/// of a statistics file written from the model; values as bit patterns.
+std::array<std::vector<std::pair<uint32_t, uint64_t>>, 3> Listing(const CStatistics& model) {
+  const SequenceTables tables = SnapshotTables(model);
+  std::array<std::vector<std::pair<uint32_t, uint64_t>>, 3> listing;
+  for (size_t n = 0; n < 3; ++n) {
+    for (const SequenceFrequency& entry : tables[n]) {
+      listing[n].emplace_back(entry.Key, std::bit_cast<uint64_t>(entry.Value));
+    }
+  }
+  return listing;
+}
+
 std::array<Contents, 3> Collect(const std::vector<uint8_t>& text, const uint8_t* ignoreSet,
                                 double fraction) {
   CStatistics model;
@@ -366,6 +399,32 @@ TEST(CollectStatistics, MatchesAStraightforwardCollectionOnRandomTexts) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     ASSERT_EQ(Collect(text, ignoreSet.data(), fraction),
               ReferenceCollect(text, ignoreSet.data(), fraction));
+  }
+}
+
+TEST(CollectStatistics, ListsEntriesInTheOrderOfTheDefinitionOnRandomTexts) {
+  // The listing order is the order of the entries in a written statistics
+  // file, so it must not change with the way the counting is done.
+  std::mt19937 random(777);
+  const double fractions[] = {0.0, 0.002, -0.001, 3e-05};
+  for (int round = 0; round < 60; ++round) {
+    const bool everyByte = round % 2 == 1;
+    std::uniform_int_distribution<int> pick(0, everyByte ? 255 : 5);
+    std::vector<uint8_t> text(std::uniform_int_distribution<size_t>(0, 20000)(random));
+    for (uint8_t& b : text) {
+      const int v = pick(random);
+      b = everyByte ? static_cast<uint8_t>(v) : static_cast<uint8_t>(v == 0 ? ' ' : 0x60 + v);
+    }
+    if (round % 3 == 0) {
+      text = kesto_test::MakePseudoText(text.size(), static_cast<uint32_t>(round));
+    }
+    const double fraction = fractions[static_cast<size_t>(round) % std::size(fractions)];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
+    CStatistics collected;
+    CollectStatistics(collected, kDefaultIgnore.data(), text, fraction);
+    CStatistics reference;
+    ReferenceFill(reference, text, kDefaultIgnore.data(), fraction);
+    ASSERT_EQ(Listing(collected), Listing(reference));
   }
 }
 

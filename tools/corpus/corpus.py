@@ -2,7 +2,7 @@
 
 import os
 
-import split
+from tools.corpus import split
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CORPUS_DIR = os.path.join(ROOT, "data", "corpus")

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Turn corpus text (UTF-8) into the bytes of a manifest charset.
 
 Steps, for each character that the charset cannot encode as it is:
@@ -23,9 +22,9 @@ is left of it is no longer running text.  Lines end in the charset's own code
 for "\\n" (0x25 in EBCDIC).  The result depends only on the input text and the
 charset.
 
-    python3 tools/corpus/encode.py --charset KOI8-R data/corpus/rus.txt > rus.koi8r
-    python3 tools/corpus/encode.py --charset EBCDIC-37 --whitespace
-    python3 tools/corpus/encode.py --check        # kept share of each manifest pair
+    python3 -m tools.corpus.encode --charset KOI8-R data/corpus/rus.txt > rus.koi8r
+    python3 -m tools.corpus.encode --charset EBCDIC-37 --whitespace
+    python3 -m tools.corpus.encode --check        # kept share of each manifest pair
 """
 
 import argparse
@@ -37,6 +36,8 @@ import os
 import subprocess
 import sys
 import unicodedata
+
+from tools.corpus import corpus
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -82,22 +83,29 @@ def charset_row(name, path=MANIFEST):
 
 
 class Codec:
-    """One converter: a Python codec, a glibc iconv charset or a byte table.
+    """One converter, both ways: a Python codec, a glibc iconv charset or a byte table.
 
     ``spec`` is a Python codec name, "iconv:NAME" or "table:NAME" (a file in
     tools/corpus/charmaps).  Every charset here is single-byte, so a
-    character either has one byte or none.
+    character either has one byte or none, and a byte one character or none.
     """
 
     def __init__(self, spec):
         self.spec = spec
-        self._table = None
+        self._table = None  # {character: byte} of an iconv or table charset
+        self._chars = None  # {byte value: character}, its inverse over every byte
         if spec.startswith("iconv:"):
-            self._table = _iconv_table(spec[6:])
+            pairs = _iconv_pairs(spec[6:])
         elif spec.startswith("table:"):
-            self._table = _file_table(spec[6:])
+            pairs = _file_pairs(spec[6:])
         else:
+            pairs = None
             codecs.lookup(spec)  # fails early for an unknown codec name
+        if pairs is not None:
+            self._table, self._chars = {}, {}
+            for value, ch in pairs:
+                self._table.setdefault(ch, bytes([value]))
+                self._chars[value] = ch
         self._cache = {}
 
     def byte(self, ch):
@@ -138,30 +146,47 @@ class Codec:
         """Bytes of ``text``; every character must be encodable."""
         return b"".join(self.byte(ch) for ch in text)
 
+    def decode(self, data):
+        """The text of ``data``, or None when a byte is undefined in the charset.
+
+        Every byte the converter knows decodes, also one whose character
+        encodes to another byte (the evaluation compares decoded texts).
+        """
+        if self._chars is None:
+            try:
+                return data.decode(self.spec)
+            except UnicodeDecodeError:
+                return None
+        try:
+            return "".join(self._chars[b] for b in data)
+        except KeyError:
+            return None
+
 
 @functools.lru_cache(maxsize=None)
-def _iconv_table(name):
-    table = {}
+def _iconv_pairs(name):
+    """(byte value, character) of every byte a glibc iconv charset knows."""
+    pairs = []
     for value in range(256):
         result = subprocess.run(["iconv", "-f", name, "-t", "UTF-8"], input=bytes([value]),
                                 capture_output=True, check=False)
         text = result.stdout.decode("utf-8", "replace")
-        if result.returncode == 0 and len(text) == 1 and text not in table:
-            table[text] = bytes([value])
-    if not table:
+        if result.returncode == 0 and len(text) == 1:
+            pairs.append((value, text))
+    if not pairs:
         raise LookupError(f"iconv does not know {name}")
-    return table
+    return tuple(pairs)
 
 
 @functools.lru_cache(maxsize=None)
-def _file_table(name):
-    table = {}
+def _file_pairs(name):
+    """(byte value, character) of the lines of a byte table, in file order."""
+    pairs = []
     with open(os.path.join(CHARMAPS, name + ".txt"), encoding="ascii") as handle:
         for line in handle:
             byte_text, code = line.split()
-            ch = chr(int(code[2:], 16))
-            table.setdefault(ch, bytes([int(byte_text, 16)]))
-    return table
+            pairs.append((int(byte_text, 16), chr(int(code[2:], 16))))
+    return tuple(pairs)
 
 
 @functools.lru_cache(maxsize=None)
@@ -386,9 +411,6 @@ def redundant_charsets(tag, text, manifest=MANIFEST, encoded=None, encoder=None)
 # ----------------------------------------------------------------------- CLI
 
 def _check(manifest):
-    sys.path.insert(0, HERE)
-    import corpus  # noqa: E402
-
     cache = {}
     for row in load_manifest(manifest):
         for tag in row["languages"]:

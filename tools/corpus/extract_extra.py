@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Extract extra training prose from translated help pages and message catalogues.
 
 Reads the Debian packages named in tools/corpus/extra_packages.txt (as .deb
@@ -7,7 +6,7 @@ line names language tags is read for those languages only) and writes
 data/corpus/extra/<tag>.txt for every modelled language, plus
 data/corpus/SOURCES.tsv with the package versions that were read.
 
-    python3 tools/corpus/extract_extra.py --debs /tmp/corpus-debs
+    python3 -m tools.corpus.extract_extra --debs /tmp/corpus-debs
 
 Sources, in this order:
   help        GNOME help pages (Mallard .page files in usr/share/help/<locale>/):
@@ -42,11 +41,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import debfile  # noqa: E402
-import languages  # noqa: E402
-import textclean  # noqa: E402
+from tools.corpus import debfile
+from tools.corpus import languages
+from tools.corpus import textclean
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOTAL_CHARS = 150_000

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Extract the second-genre development set: prose the models are never trained on.
 
 The training corpus is the declaration, GNOME help and application message
@@ -20,7 +19,7 @@ training corpus.  Each language gets at most TOTAL_CHARS characters, book text
 first, sampled evenly across each source.  Writes data/genres/<tag>.txt.
 
     apt-get download $(grep -v '^#' tools/corpus/genre_packages.txt)   # in /tmp/genre-debs
-    python3 tools/corpus/extract_genres.py --debs /tmp/genre-debs
+    python3 -m tools.corpus.extract_genres --debs /tmp/genre-debs
 
 Never used by the model build: tools/evaluate --texts data/genres measures it.
 The output depends only on the package files.
@@ -32,13 +31,11 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import corpus  # noqa: E402
-import debfile  # noqa: E402
-import extract_extra  # noqa: E402
-import languages  # noqa: E402
-import textclean  # noqa: E402
+from tools.corpus import corpus
+from tools.corpus import debfile
+from tools.corpus import extract_extra
+from tools.corpus import languages
+from tools.corpus import textclean
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))

@@ -1,8 +1,7 @@
-#!/usr/bin/env python3
 """Markup skeletons of real HTML pages: every tag, script and style kept, the prose taken out.
 
     apt-get download debian-reference-en sphinx-doc doxygen-doc git-doc libglib2.0-doc
-    python3 tools/corpus/extract_skeletons.py --debs DIR [--out data/devset]
+    python3 -m tools.corpus.extract_skeletons --debs DIR [--out data/devset]
 
 reads the pages listed in PAGES from the .deb files in DIR (nothing is
 unpacked to disk) and writes, for each, data/devset/html/<package>_<page>.html
@@ -34,9 +33,7 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import debfile  # noqa: E402
+from tools.corpus import debfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 

@@ -1,7 +1,6 @@
-#!/usr/bin/env python3
 """Write the byte tables of charsets that neither Python nor glibc iconv convert.
 
-    python3 tools/corpus/make_charmaps.py      (needs the Debian package "recode")
+    python3 -m tools.corpus.make_charmaps      (needs the Debian package "recode")
 
 Each table, tools/corpus/charmaps/<name>.txt, has one line per defined byte:
 "0xHH<TAB>U+XXXX".  The encoder reads these files; recode is only needed to

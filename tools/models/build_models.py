@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Build the shipped statistics files with the tool itself.
 
 For every (language, charset) pair of data/models.tsv whose training bytes are
@@ -13,7 +12,7 @@ in the output directory, with the threshold and ignore set of the script's
 entry in modelset.POLICY (the one place of the collection policy).  Every run must exit with status 0 and leave
 <name>.<TAG>.dat behind.  The same sources give the same bytes.
 
-    tools/models/build_models.py --tool build/release/app/kestoanalyzer --out build/release/models
+    python3 -m tools.models.build_models --tool build/release/app/kestoanalyzer --out build/release/models
 
 Besides the .dat files the output directory receives models.tsv, a list of
 the pairs (built, or dropped in favour of which charset) with the policy used
@@ -28,10 +27,8 @@ import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import modelset  # noqa: E402
-from modelset import corpus, encode  # noqa: E402
+from tools.models import modelset
+from tools.corpus import corpus, encode
 
 LIST_NAME = "models.tsv"
 

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Write the sample and the golden digests that hold the C++ charset encoder to the training encoder.
 
 tests/charset/encoder_sample.txt is a UTF-8 text: lines written to reach the
@@ -11,18 +10,16 @@ trained on.  tests/charset/charset_encoder_test.cc encodes the sample with
 charset/charset_encoder.cc and must find the same; the tool tests check that
 this file is current.
 
-    python3 tools/models/encoder_golden.py           # rewrite both files
-    python3 tools/models/encoder_golden.py --check   # exit 1 when out of date
+    python3 -m tools.models.encoder_golden           # rewrite both files
+    python3 -m tools.models.encoder_golden --check   # exit 1 when out of date
 """
 
 import argparse
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import modelset  # noqa: E402
-from modelset import corpus  # noqa: E402
+from tools.models import modelset
+from tools.corpus import corpus
 
 TESTS = os.path.join(modelset.ROOT, "tests", "charset")
 SAMPLE = os.path.join(TESTS, "encoder_sample.txt")
@@ -86,7 +83,7 @@ def main(argv=None):
         if args.check:
             with open(path, encoding="utf-8", newline="") as handle:
                 if handle.read() != content:
-                    print(f"{path} is out of date: run {sys.argv[0]}", file=sys.stderr)
+                    print(f"{path} is out of date: run python3 -m tools.models.encoder_golden", file=sys.stderr)
                     return 1
         else:
             with open(path, "w", encoding="utf-8", newline="") as handle:

@@ -16,14 +16,11 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import decode  # noqa: E402
-import modelset  # noqa: E402
-import samples  # noqa: E402
+from tools.corpus import encode
+from tools.models import modelset
+from tools.models import samples
 
 LINE = re.compile(r"^Detected: +(\S+) \(([^)]*)\) with +(\S+)%$")
 RANKINGS = collections.OrderedDict([("default", ()), ("robust", ("/robust",))])
@@ -64,8 +61,8 @@ def judge(sample, guesses, ranking="default", manifest=modelset.MANIFEST):
     first = guesses[0]
     fallback = (first.charset, first.tag) == ("ISO-8859-15", "ENG") and all(
         float(g.percent) == 0.0 for g in guesses[1:])
-    truth = decode.decoder_for(pair.charset, manifest).decode(sample.data)
-    charset_ok = decode.decoder_for(first.charset, manifest).decode(sample.data) == truth
+    truth = encode.codec_for(pair.charset, manifest).decode(sample.data)
+    charset_ok = encode.codec_for(first.charset, manifest).decode(sample.data) == truth
     language_ok = first.tag == pair.tag
     return Result(ranking, pair.tag, pair.charset, getattr(sample, "kind", "prose"),
                   sample.length, sample.index, len(sample.data), getattr(sample, "share", None),

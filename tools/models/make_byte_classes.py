@@ -1,10 +1,9 @@
-#!/usr/bin/env python3
 """Writes charset/byte_classes.inc: what each byte is in each registry charset.
 
-    python3 tools/models/make_byte_classes.py [--check]
+    python3 -m tools.models.make_byte_classes [--check]
 
 For every charset of data/models.tsv, each of the 256 bytes is decoded with
-the converter the manifest names (tools/models/decode.py) and classed:
+the converter the manifest names (tools/corpus/encode.py) and classed:
   ' '  white space (Unicode category Zs: the space, the no-break space),
   '.'  no character: a byte the charset leaves undefined, or a control
        character (category Cc), which no text holds,
@@ -19,10 +18,8 @@ import os
 import sys
 import unicodedata
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import decode  # noqa: E402
-import modelset  # noqa: E402
+from tools.corpus import encode
+from tools.models import modelset
 
 OUT = os.path.join(modelset.ROOT, "charset", "byte_classes.inc")
 
@@ -37,8 +34,8 @@ def byte_class(character):
 
 
 def classes_of(charset):
-    decoder = decode.decoder_for(charset)
-    return "".join(byte_class(decoder.decode(bytes([value]))) for value in range(256))
+    codec = encode.codec_for(charset)
+    return "".join(byte_class(codec.decode(bytes([value]))) for value in range(256))
 
 
 def render():

@@ -9,14 +9,12 @@ import collections
 import os
 import struct
 import subprocess
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "tools", "corpus"))
 
-import corpus  # noqa: E402
-import encode  # noqa: E402
+from tools.corpus import corpus
+from tools.corpus import encode
 
 MANIFEST = encode.MANIFEST
 

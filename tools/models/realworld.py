@@ -44,14 +44,11 @@ import math
 import os
 import random
 import re
-import sys
 import textwrap
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import modelset  # noqa: E402
-import samples  # noqa: E402
-from modelset import encode  # noqa: E402
+from tools.models import modelset
+from tools.models import samples
+from tools.corpus import encode
 
 SEED = "kesto-realworld-1"
 SKELETONS = os.path.join(modelset.ROOT, "data", "devset", "html")

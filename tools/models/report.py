@@ -8,9 +8,9 @@ realworld.py).
 import collections
 import os
 
-import modelset
-import realworld
-import samples
+from tools.models import modelset
+from tools.models import realworld
+from tools.models import samples
 
 TARGETS = (
     ("charset right, samples of 1 KB and more", "1k+", "charset_ok", 97.0),

@@ -10,14 +10,10 @@ the same samples.
 """
 
 import collections
-import os
-import sys
 import unicodedata
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import modelset  # noqa: E402
-from modelset import encode  # noqa: E402
+from tools.models import modelset
+from tools.corpus import encode
 
 # Length class (bytes) -> samples per (language, charset).
 CLASSES = collections.OrderedDict([(100, 6), (1000, 4), (10000, 3)])

@@ -4,22 +4,19 @@ import io
 import os
 import shutil
 import struct
-import sys
 import tempfile
 import unicodedata
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-import corpus  # noqa: E402
-import encode  # noqa: E402
-import extract_genres  # noqa: E402
-import extract_extra  # noqa: E402
-import languages  # noqa: E402
-import split  # noqa: E402
-import textclean  # noqa: E402
-from encode import Codec  # noqa: E402
+from tools.corpus import corpus
+from tools.corpus import encode
+from tools.corpus import extract_genres
+from tools.corpus import extract_extra
+from tools.corpus import languages
+from tools.corpus import split
+from tools.corpus import textclean
+from tools.corpus.encode import Codec
 
 LATIN1 = Codec("latin_1")
 CP1252 = Codec("cp1252")

@@ -1,6 +1,6 @@
 """The generated charset maps and the encoder golden file are current.
 
-    python3 -m unittest discover -s tools/models/tests
+    python3 -m unittest discover -s tools/models/tests -t .
 
 The C++ encoder reads charset/charset_maps.inc and is held to
 tests/charset/encoder_golden.txt by its unit test; these tests hold both files
@@ -9,14 +9,12 @@ trained on.
 """
 
 import os
-import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
 
-import encoder_golden  # noqa: E402
-import make_charset_maps  # noqa: E402
+from tools.models import encoder_golden
+from tools.models import make_charset_maps
 
 
 class GeneratedFilesTest(unittest.TestCase):

@@ -1,6 +1,6 @@
 """Tests of the model build and the evaluation helpers.
 
-    python3 -m unittest discover -s tools/models/tests
+    python3 -m unittest discover -s tools/models/tests -t .
 
 The build test runs the real tool when a build of it exists
 (build/release or build/debug); it is skipped otherwise.
@@ -11,21 +11,19 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unicodedata
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
 
-import build_models  # noqa: E402
-import decode  # noqa: E402
-import evaluation  # noqa: E402
-import make_byte_classes  # noqa: E402
-import modelset  # noqa: E402
-import samples  # noqa: E402
-from modelset import encode  # noqa: E402
+from tools.models import build_models
+from tools.models import evaluation
+from tools.models import make_byte_classes
+from tools.models import modelset
+from tools.models import samples
+from tools.models import unicode_variants
+from tools.corpus import encode
 
 ROOT = modelset.ROOT
 
@@ -189,7 +187,7 @@ class SampleTest(unittest.TestCase):
         for sample in one:
             self.assertLessEqual(len(sample.data), sample.length)
             self.assertGreater(len(sample.data), sample.length * 0.8)
-            decoded = decode.decoder_for("EBCDIC-37").decode(sample.data)
+            decoded = encode.codec_for("EBCDIC-37").decode(sample.data)
             lines = samples.encodable_lines(text, encode.codec_for("EBCDIC-37"))
             first = decoded.split("\n")[0]
             self.assertTrue(any(line.startswith(first) for line in lines), first)
@@ -200,16 +198,15 @@ class DecodeTest(unittest.TestCase):
     def test_every_encodable_character_decodes_back(self):
         for row in modelset.manifest_rows():
             codec = encode.codec_for(row["charset"])
-            decoder = decode.decoder_for(row["charset"])
             for code in range(0x20, 0x2200):
                 data = codec.byte(chr(code))
                 if data is not None:
-                    self.assertEqual(decoder.decode(data), chr(code), (row["charset"], hex(code)))
+                    self.assertEqual(codec.decode(data), chr(code), (row["charset"], hex(code)))
 
     def test_undefined_bytes_do_not_decode(self):
-        self.assertIsNone(decode.decoder_for("Windows-874").decode(b"\xdb"))
-        self.assertEqual(decode.decoder_for("ISO-8859-1").decode(b"\xbd"), "\u00bd")
-        self.assertEqual(decode.decoder_for("ISO-8859-15").decode(b"\xbd"), "\u0153")
+        self.assertIsNone(encode.codec_for("Windows-874").decode(b"\xdb"))
+        self.assertEqual(encode.codec_for("ISO-8859-1").decode(b"\xbd"), "\u00bd")
+        self.assertEqual(encode.codec_for("ISO-8859-15").decode(b"\xbd"), "\u0153")
 
 
 class StatisticsFileAndJudgeTest(unittest.TestCase):
@@ -261,6 +258,23 @@ class StatisticsFileAndJudgeTest(unittest.TestCase):
         self.assertFalse(result.language_ok)
         with self.assertRaises(RuntimeError):
             evaluation.judge(samples.Sample(pair, 100, 0, b"ab"), [])
+
+    def test_a_unicode_variant_is_judged_by_the_first_line_even_in_a_tie(self):
+        pair = modelset.Pair("DEU", "ISO-8859-1", 0, "Latin")
+        text = "Gr\u00fc\u00dfe"
+        base = samples.Sample(pair, 100, 0, text.encode("latin-1"))
+        variant = unicode_variants.Variant(base, "UTF-8 with mark", "utf-8", text,
+                                           text.encode("utf-8-sig"))
+        tie = evaluation.parse_report("Detected:           utf-8 (DEU) with 100.0000%\n"
+                                      "Detected:           utf-8 (NLD) with 100.0000%\n")
+        result = unicode_variants.judge(variant, tie)
+        self.assertTrue(result.encoding_ok)
+        self.assertTrue(result.language_ok)  # the user reads DEU first
+        wrong = unicode_variants.judge(variant, tie[::-1])
+        self.assertTrue(wrong.encoding_ok)
+        self.assertFalse(wrong.language_ok)
+        self.assertFalse(unicode_variants.judge(variant, evaluation.parse_report(
+            "Detected:      ISO-8859-1 (DEU) with 100.0000%\n")).encoding_ok)
 
 
 @unittest.skipIf(built_tool() is None, "no build of kestoanalyzer")

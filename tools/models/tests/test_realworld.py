@@ -1,6 +1,6 @@
 """Tests of the real-world development set: skeletons, generator and its evaluation run.
 
-    python3 -m unittest discover -s tools/models/tests
+    python3 -m unittest discover -s tools/models/tests -t .
 """
 
 import hashlib
@@ -15,17 +15,14 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
 
-import decode  # noqa: E402
-import evaluation  # noqa: E402
-import modelset  # noqa: E402
-import realworld  # noqa: E402
-import samples  # noqa: E402
-from modelset import encode  # noqa: E402
+from tools.models import evaluation
+from tools.models import modelset
+from tools.models import realworld
+from tools.models import samples
+from tools.corpus import encode
 
-sys.path.insert(0, os.path.join(modelset.ROOT, "tools", "corpus"))
-import extract_skeletons  # noqa: E402
+from tools.corpus import extract_skeletons
 
 # Pairs of every kind of encoder path: plain Latin, EBCDIC, Cyrillic, Greek,
 # Thai (no spaces between words), decomposed Vietnamese, shaped Arabic, a
@@ -114,14 +111,15 @@ class GeneratorTest(unittest.TestCase):
             self.assertEqual({s.kind for s in items}, set(realworld.KINDS))
 
     def test_deterministic_whatever_the_hash_seed(self):
-        code = ("import hashlib, sys; sys.path.insert(0, %r); import modelset, realworld; "
+        code = ("import hashlib; from tools.models import modelset, realworld; "
                 "p = [x for x in modelset.all_pairs() if (x.tag, x.charset) == ('ELL', 'DOS-737')];"
                 "print(hashlib.sha256(b''.join(s.data for s in realworld.samples_for(p[0])))"
-                ".hexdigest())") % os.path.join(HERE, "..")
+                ".hexdigest())")
         digests = set()
         for seed in ("1", "2"):
             env = dict(os.environ, PYTHONHASHSEED=seed)
-            digests.add(subprocess.run([sys.executable, "-c", code], env=env, check=True,
+            digests.add(subprocess.run([sys.executable, "-c", code], env=env, cwd=modelset.ROOT,
+                                       check=True,
                                        capture_output=True, text=True).stdout.strip())
         here = hashlib.sha256(b"".join(s.data for s in self.samples[("ELL", "DOS-737")]))
         self.assertEqual(digests, {here.hexdigest()})
@@ -149,7 +147,7 @@ class GeneratorTest(unittest.TestCase):
             lines = samples.encodable_lines(modelset.corpus.heldout_text(tag),
                                             encode.codec_for(charset))
             heldout = " ".join(lines)
-            decoder = decode.decoder_for(charset)
+            decoder = encode.codec_for(charset)
             for sample in items:
                 with self.subTest(tag=tag, charset=charset, kind=sample.kind):
                     text = "".join(s.text for s in sample.segments)
@@ -195,7 +193,7 @@ class EvaluateRunTest(unittest.TestCase):
             handle.write(b"STAT" + bytes(12))
         out = os.path.join(self.dir, "results.json")
         result = subprocess.run(
-            [sys.executable, os.path.join(modelset.ROOT, "tools", "evaluate"), "--set",
+            [os.path.join(modelset.ROOT, "tools", "evaluate"), "--set",
              "realworld", "--ranking", "robust", "--tool", tool, "--models", models,
              "--languages", "isl", "--json", out], capture_output=True, text=True, check=True)
         with open(calls, encoding="utf-8") as handle:

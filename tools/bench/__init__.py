@@ -1,0 +1,1 @@
+"""Whole-process benchmarks of kestoanalyzer (bench/*/run are their entry points)."""

@@ -1,0 +1,156 @@
+"""Whole-process speed and peak memory of kestoanalyzer /detect, beside uchardet.
+
+    bench/detect/run [--tool PATH] [--models DIR] [--runs N]
+
+Builds texts of 10 KiB and 1 MiB from held-out corpus text (German in
+ISO-8859-1 and Russian in Windows-1251; the 1 MiB texts repeat the held-out
+text), runs `kestoanalyzer /detect` on each against the full set of shipped
+statistics files, and Debian's `uchardet` (installed with apt-get when missing)
+on the same files in the same run, N times each, alternating, with the robust
+ranking (/robust) in between.  Prints the median wall time, the median peak
+resident memory (from the kernel's rusage of each child), the ratio of the
+medians to uchardet's and the median of the pairwise ratios robust / plain.  Not a test: the figures depend
+on the machine and its load: run it on an otherwise idle machine.
+
+Statistics files: by default the release build's build/release/models,
+copied into the working directory of the runs; --tool PATH alone runs an
+installed tool in an empty directory, so that it reads <prefix>/share/kesto.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+from tools.models import modelset
+from tools.corpus import corpus, encode
+
+TEXTS = (("DEU", "ISO-8859-1"), ("RUS", "Windows-1251"))
+SIZES = ((10 * 1024, "10 KiB"), (1024 * 1024, "1 MiB"))
+TARGETS_MS = {10 * 1024: 50.0, 1024 * 1024: 500.0}
+TARGET_PEAK_MIB = 64.0
+GNU_TIME = "/usr/bin/time"
+
+
+def text_of(tag, charset, size):
+    """``size`` bytes of held-out text, repeated when short, cut after a space."""
+    data = encode.encode_text(corpus.heldout_text(tag), charset)
+    whole = data * (size // len(data) + 2)
+    space = encode.codec_for(charset).encode(" ")
+    cut = whole.rfind(space, 0, size)
+    return whole[:size] if cut < size - 64 else whole[:cut] + space * (size - cut)
+
+
+def measure(command, cwd, report):
+    """(wall seconds, peak resident KiB) of one run of ``command``.
+
+    GNU time reports the peak: the rusage of a child forked from this Python
+    process would count the pages it shared with Python before its exec.
+    """
+    start = time.perf_counter()
+    result = subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)}: exit {result.returncode}")
+    with open(report, encoding="ascii") as handle:
+        peak = int(handle.read().split()[-1])
+    return elapsed, peak
+
+
+def ensure(program, package):
+    """Whether ``program`` is there, installing Debian's ``package`` when it is not."""
+    if shutil.which(program):
+        return True
+    prefix = [] if os.geteuid() == 0 else (["sudo"] if shutil.which("sudo") else None)
+    if prefix is not None:
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(prefix + ["apt-get", "update", "-q"], check=False, env=env)
+        subprocess.run(prefix + ["apt-get", "install", "-y", "-q", "--no-install-recommends",
+                                 package], check=False, env=env)
+    return shutil.which(program) is not None
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", help="kestoanalyzer (default: the release build)")
+    parser.add_argument("--models", help="directory of the .dat files to detect against")
+    parser.add_argument("--runs", type=int, default=11)
+    args = parser.parse_args(argv)
+    tool, models = args.tool, args.models
+    if tool is None:
+        tool = os.path.join(ROOT, "build", "release", "app", "kestoanalyzer")
+        models = models or os.path.join(ROOT, "build", "release", "models")
+    tool = os.path.abspath(tool)
+    if not os.access(tool, os.X_OK):
+        parser.error(f"no executable {tool} (build it, or give --tool)")
+    if not ensure(GNU_TIME, "time"):
+        parser.error(f"{GNU_TIME} is missing (Debian package time)")
+    have_uchardet = ensure("uchardet", "uchardet")
+
+    scratch = tempfile.mkdtemp(prefix="kesto-bench-")
+    try:
+        work = os.path.join(scratch, "run")
+        os.makedirs(work)
+        share = models if models else os.path.join(os.path.dirname(os.path.dirname(tool)),
+                                                    "share", "kesto")
+        dat = sorted(n for n in os.listdir(share) if n.lower().endswith(".dat"))
+        if models:
+            for name in dat:
+                shutil.copyfile(os.path.join(models, name), os.path.join(work, name))
+        entries = sum(modelset.dat_entries(os.path.join(share, n)) for n in dat)
+        size = sum(os.path.getsize(os.path.join(share, n)) for n in dat)
+        print(f"kestoanalyzer /detect against {len(dat)} statistics files ({entries} entries, "
+              f"{size / 2**20:.1f} MiB) from {share}")
+        print(f"medians of {args.runs} runs; wall time of the whole process, peak resident memory")
+        print()
+        header = f"{'text':<24} {'kesto ms':>9} {'peak MiB':>9} {'robust ms':>10} {'/plain':>7}"
+        if have_uchardet:
+            header += f" {'uchardet ms':>12} {'peak MiB':>9} {'ratio':>7}"
+        print(header)
+        verdicts = []
+        for byte_size, label in SIZES:
+            for tag, charset in TEXTS:
+                path = os.path.join(scratch, f"{tag}-{charset}-{byte_size}.txt")
+                with open(path, "wb") as handle:
+                    handle.write(text_of(tag, charset, byte_size))
+                kesto, robust, uchar = [], [], []
+                report = os.path.join(scratch, "time.txt")
+                for _ in range(args.runs):
+                    kesto.append(measure([tool, "/detect", path], work, report))
+                    robust.append(measure([tool, "/detect", path, "/robust"], work, report))
+                    if have_uchardet:
+                        uchar.append(measure(["uchardet", path], work, report))
+                k_ms = statistics.median(t for t, _ in kesto) * 1000
+                k_mib = statistics.median(m for _, m in kesto) / 1024
+                r_ms = statistics.median(t for t, _ in robust) * 1000
+                r_ratio = statistics.median(r / k for (r, _), (k, _) in zip(robust, kesto))
+                line = (f"{label + ' ' + tag + ' ' + charset:<24} {k_ms:9.1f} {k_mib:9.1f} "
+                        f"{r_ms:10.1f} {r_ratio:6.2f}x")
+                if have_uchardet:
+                    u_ms = statistics.median(t for t, _ in uchar) * 1000
+                    u_mib = statistics.median(m for _, m in uchar) / 1024
+                    line += f" {u_ms:12.1f} {u_mib:9.1f} {k_ms / u_ms:6.1f}x"
+                print(line, flush=True)
+                verdicts.append((label, k_ms, k_mib))
+        print()
+        for label, k_ms, k_mib in verdicts:
+            goal = TARGETS_MS[next(s for s, l in SIZES if l == label)]
+            print(f"target {label}: {k_ms:.1f} ms <= {goal:.0f} ms: {'met' if k_ms <= goal else 'NOT met'}; "
+                  f"peak {k_mib:.1f} MiB <= {TARGET_PEAK_MIB:.0f} MiB: "
+                  f"{'met' if k_mib <= TARGET_PEAK_MIB else 'NOT met'}")
+        if not have_uchardet:
+            print("uchardet is not installed and could not be installed: no comparison")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

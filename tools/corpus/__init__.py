@@ -1,0 +1,1 @@
+"""Extraction, cleaning and encoding of the training corpus (data/corpus)."""

@@ -1,0 +1,1 @@
+"""Building the shipped statistics files and measuring them."""
