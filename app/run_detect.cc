@@ -15,13 +15,11 @@
 #include "charset/charset_registry.h"
 #include "stats/file_scoring.h"
 #include "stats/ranking.h"
-#include "stats/score.h"
 #include "stats/stat_discovery.h"
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "stats/text_file.h"
-#include "stats/unicode_form.h"
-#include "stats/unicode_text.h"
+#include "stats/text_ranking.h"
 
 int CompareResults(const DetectResult& a, const DetectResult& b) {
   const bool aIsNumber = !std::isnan(a.Score);
@@ -68,24 +66,14 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
     Print(u"Found %d dat files...\n", {static_cast<int32_t>(count)});
   }
 
-  // The text is read once, for every model.
-  TextBuffer text;
-  const bool textRead = ReadInputText(inputPath, text);
   std::vector<std::u16string_view> pathViews;
   for (uint32_t j = 0; j < count; ++j) {
     pathViews.emplace_back(paths.ElementAt(j));
   }
-  std::optional<CUnicodeText> unicode;
-  if (textRead) {
-    const RecognizedForm form = RecognizeUnicodeForm(text.View());
-    if (form.Form != UnicodeForm::None) {
-      unicode.emplace(text.View(), form);
-    }
-  }
-  const std::vector<FileScore> scores =
-      unicode ? RankUnicodeText(pathViews, *unicode, modelWeights)
-              : RankStatisticsFiles(pathViews, textRead ? std::optional(text.View()) : std::nullopt,
-                                    modelWeights, ranking);
+  // The text is read once, for every model, as it is scored.
+  const TextRanking ranked = RankText(pathViews, InputTextReader(inputPath), modelWeights, ranking);
+  const bool textRead = ranked.TextRead;
+  const std::vector<FileScore>& scores = ranked.Scores;
   for (uint32_t j = 0; j < count; ++j) {
     if (scores[j].Read == StatFileRead::Loaded) {
       results[j] = {scores[j].CharsetId, scores[j].Language, scores[j].Score};
@@ -102,10 +90,10 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   }
   FreePaths(paths);
 
-  if (unicode) {
-    results = OneRecordPerLanguage(results, unicode->FormCharsetId());
+  if (ranked.UnicodeCharsetId) {
+    results = OneRecordPerLanguage(results, *ranked.UnicodeCharsetId);
   }
   PrintFormatted(FormatReport(std::move(results), settings.Top,
-                              unicode ? unicode->FormCharsetId() : kDefaultCharsetId));
+                              ranked.UnicodeCharsetId.value_or(kDefaultCharsetId)));
   return 0;
 }

@@ -450,8 +450,8 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
                            DetectedLine("ISO-8859-1", "BIG", 0));
   EXPECT_EQ(plain.ExitCode, 0);
 
-  // 32 MiB of text are scored within the bound (a text without evidence is
-  // ranked plainly even when /robust asks otherwise); 160 MiB cannot be held.
+  // The robust ranking holds the text: 32 MiB fit within the bound (a text
+  // without evidence is then ranked plainly), 160 MiB do not.
   fs::remove(PathOf("big.dat"));
   run = Prepared({"/detect", "huge.txt", "/robust"});
   run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
@@ -464,6 +464,13 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
   const ProgramResult huger = Detect(run);
   EXPECT_EQ(huger.Out, "Found 1 dat files...\nNot enough memory to process \"huger.txt\".\n");
   EXPECT_EQ(huger.ExitCode, 255);
+  // The plain ranking reads the text as it scores it: any size fits.
+  run = Prepared({"/detect", "huger.txt"});
+  run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+  const ProgramResult plainHuger = Detect(run);
+  EXPECT_EQ(plainHuger.Out,
+            "Found 1 dat files...\nUsing ./a.dat...\n" + DetectedLine("ISO-8859-15", "ENG", 100));
+  EXPECT_EQ(plainHuger.ExitCode, 0);
 
   // A collect says so and leaves the old file as it was.
   const std::string old = ReferenceFile("OLD", 14);

@@ -1,0 +1,72 @@
+#include "stats/text_ranking.h"
+
+#include <algorithm>
+
+#include "stats/plain_ranking.h"
+#include "stats/unicode_form.h"
+#include "stats/unicode_text.h"
+
+namespace {
+
+// The most bytes of a Unicode text its language sample can take: four bytes
+// for each of its characters and the one after them (a surrogate pair, or the
+// longest UTF-8 and UTF-32 sequences), and a byte-order mark.
+constexpr size_t kSampleBytes = 4 * (kLanguageSampleLength + 2) + 4;
+
+/// A Unicode text's ranking from its first bytes.
+TextRanking RankUnicode(std::span<const std::u16string_view> paths, std::span<const uint8_t> text,
+                        const RecognizedForm& form, std::span<const double, kTableCount> weights) {
+  const CUnicodeText unicode(text, form);
+  return {true, unicode.FormCharsetId(), RankUnicodeText(paths, unicode, weights)};
+}
+
+TextRanking Unread(std::span<const std::u16string_view> paths,
+                   std::span<const double, kTableCount> weights) {
+  return {false, std::nullopt, RankStatisticsFiles(paths, std::nullopt, weights, Ranking::Plain)};
+}
+
+TextRanking RankWholeText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
+                          std::span<const double, kTableCount> weights, Ranking ranking) {
+  std::vector<uint8_t> text;
+  for (size_t got = 1; got > 0;) {
+    const size_t size = text.size();
+    text.resize(size + kLargestTextPiece);
+    if (!read(std::span(text).subspan(size), got)) {
+      return Unread(paths, weights);
+    }
+    text.resize(size + got);
+  }
+  const RecognizedForm form = RecognizeUnicodeForm(text);
+  if (form.Form != UnicodeForm::None) {
+    return RankUnicode(paths, text, form, weights);
+  }
+  return {true, std::nullopt, RankStatisticsFiles(paths, std::span(text), weights, ranking)};
+}
+
+}  // namespace
+
+TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
+                     std::span<const double, kTableCount> weights, Ranking ranking) {
+  if (ranking == Ranking::Robust) {
+    return RankWholeText(paths, read, weights, ranking);
+  }
+  CPlainRanking plain(paths, weights);
+  CUnicodeFormRecognizer recognizer;
+  std::vector<uint8_t> sample;  // the first bytes, for a Unicode text
+  std::vector<uint8_t> buffer(kLargestTextPiece);
+  for (size_t got = 1; got > 0;) {
+    if (!read(buffer, got)) {
+      return Unread(paths, weights);
+    }
+    const std::span<const uint8_t> piece(buffer.data(), got);
+    recognizer.Add(piece);
+    const size_t keep = std::min(piece.size(), kSampleBytes - sample.size());
+    sample.insert(sample.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(keep));
+    plain.Add(piece);
+  }
+  const RecognizedForm form = recognizer.Finish();
+  if (form.Form != UnicodeForm::None) {
+    return RankUnicode(paths, sample, form, weights);
+  }
+  return {true, std::nullopt, plain.Finish()};
+}
