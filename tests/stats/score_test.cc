@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "stats/collect.h"
-#include "stats/little_endian.h"
 #include "stats/plain_ranking.h"
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
+#include "tests/stats/raw_stat_file.h"
 
 namespace {
 
@@ -275,24 +275,6 @@ SequenceTables EntriesWithRepeats(CStatistics& model, std::mt19937_64& random, M
   return tables;
 }
 
-std::vector<uint8_t> EncodeEntries(const SequenceTables& tables) {
-  std::vector<uint8_t> bytes;
-  AppendUint32(bytes, kStatFileMagic);
-  AppendUint32(bytes, 'R' | 'N' << 8 | 'D' << 16);
-  AppendUint32(bytes, 7);
-  AppendUint32(bytes, 0);
-  for (uint32_t n = 0; n < kTableCount; ++n) {
-    AppendUint32(bytes, kStatBlockMagic);
-    AppendUint32(bytes, n * 2);
-    AppendUint32(bytes, static_cast<uint32_t>(tables[n].size()));
-    for (const SequenceFrequency& entry : tables[n]) {
-      AppendUint32(bytes, entry.Key);
-      AppendDouble(bytes, entry.Value);
-    }
-  }
-  return bytes;
-}
-
 TEST(CPlainRanking, ScoresEveryFileBitForBitAsThePlainDefinitionWhateverThePieces) {
   std::mt19937_64 random(4711);
   CTempDirectory directory;
@@ -321,8 +303,9 @@ TEST(CPlainRanking, ScoresEveryFileBitForBitAsThePlainDefinitionWhateverThePiece
     for (size_t m = 0; m < models.size(); ++m) {
       FillRandomModel(models[m], random, alphabet, nans);
       const std::string name = std::to_string(round) + "-" + std::to_string(m) + ".dat";
-      kesto_test::WriteBytes(directory.Join(name),
-                             EncodeEntries(EntriesWithRepeats(models[m], random, nans)));
+      kesto_test::WriteBytes(
+          directory.Join(name),
+          kesto_test::RawStatFile(7, EntriesWithRepeats(models[m], random, nans)));
       paths.push_back(directory.Join16(name));
     }
     kesto_test::WriteBytes(directory.Join("not.dat"), {'N', 'O', 'T', '!'});
