@@ -507,6 +507,12 @@ TEST_F(HostileTest, WorkerThreadsThatCannotStartLeaveTheWorkToTheRunningOne) {
     const ProgramResult free = Detect(run);
     // One process for the user, so no thread beyond the first can start.
     run.Limits.push_back({RLIMIT_NPROC, 1});
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at the end needs a thread of its own.
+    std::erase_if(run.Environment,
+                  [](const std::string& entry) { return entry.starts_with("LSAN_OPTIONS="); });
+    run.Environment.push_back("LSAN_OPTIONS=detect_leaks=0");
+#endif
     const ProgramResult limited = Detect(run);
     EXPECT_EQ(free.ExitCode, 0);
     EXPECT_TRUE(free.Out.starts_with("Found 20 dat files...\n")) << free.Out;
