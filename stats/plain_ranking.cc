@@ -65,7 +65,13 @@ CPlainRanking::CPlainRanking(std::span<const std::u16string_view> paths,
   std::copy(weights.begin(), weights.end(), Weights.begin());
 }
 
-void CPlainRanking::Add(std::span<const uint8_t> piece) {
+void CPlainRanking::Add(std::span<const uint8_t> text) {
+  for (size_t at = 0; at < text.size(); at += kLargestTextPiece) {
+    AddPiece(text.subspan(at, std::min(kLargestTextPiece, text.size() - at)));
+  }
+}
+
+void CPlainRanking::AddPiece(std::span<const uint8_t> piece) {
   std::vector<uint8_t> joined;
   std::span<const uint8_t> rest = piece;
   if (!Tail.empty()) {

@@ -24,7 +24,7 @@
 #include "stats/file_scoring.h"
 #include "stats/side_by_side.h"
 
-/// The largest piece of a text worth handing to Add at once.
+/// The largest piece of a text scored at once (larger ones are cut).
 inline constexpr size_t kLargestTextPiece = size_t{1} << 20;
 
 /// The most distinct triples of the text scored at once: the rows of a block
@@ -36,15 +36,17 @@ class CPlainRanking {
   CPlainRanking(std::span<const std::u16string_view> paths,
                 std::span<const double, kTableCount> weights);
 
-  /// Scores the next bytes of the text (any number; memory grows with the
-  /// size of a piece up to kLargestTextPiece, and then stays the same).
-  void Add(std::span<const uint8_t> piece);
+  /// Scores the next bytes of the text, any number: memory grows with them up
+  /// to kLargestTextPiece, and then stays the same (beside `text` itself).
+  void Add(std::span<const uint8_t> text);
 
   /// The results in path order: how each file was read (when it was first
   /// read) and each loaded file's score of the whole text.
   std::vector<FileScore> Finish();
 
  private:
+  void AddPiece(std::span<const uint8_t> piece);
+
   /// Reads every file into the rows of `text` and adds its positions.
   void ScorePiece(const CPreparedText& text);
 

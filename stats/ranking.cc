@@ -1,6 +1,5 @@
 #include "stats/ranking.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -105,10 +104,6 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
     }
   }
   CPlainRanking plain(paths, weights);
-  for (std::span<const uint8_t> rest = *text; !rest.empty();) {
-    const size_t piece = std::min(rest.size(), kLargestTextPiece);
-    plain.Add(rest.first(piece));
-    rest = rest.subspan(piece);
-  }
+  plain.Add(*text);
   return plain.Finish();
 }

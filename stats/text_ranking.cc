@@ -13,6 +13,9 @@ namespace {
 // longest UTF-8 and UTF-32 sequences), and a byte-order mark.
 constexpr size_t kSampleBytes = 4 * (kLanguageSampleLength + 2) + 4;
 
+// The most bytes of a text that may be Unicode held before they are scored.
+constexpr size_t kMostWaiting = size_t{8} << 20;
+
 /// A Unicode text's ranking from its first bytes.
 TextRanking RankUnicode(std::span<const std::u16string_view> paths, std::span<const uint8_t> text,
                         const RecognizedForm& form, std::span<const double, kTableCount> weights) {
@@ -52,7 +55,8 @@ TextRanking RankText(std::span<const std::u16string_view> paths, const TextPiece
   }
   CPlainRanking plain(paths, weights);
   CUnicodeFormRecognizer recognizer;
-  std::vector<uint8_t> sample;  // the first bytes, for a Unicode text
+  std::vector<uint8_t> sample;   // the first bytes, for a Unicode text
+  std::vector<uint8_t> waiting;  // not yet scored: the text may be Unicode
   std::vector<uint8_t> buffer(kLargestTextPiece);
   for (size_t got = 1; got > 0;) {
     if (!read(buffer, got)) {
@@ -62,11 +66,24 @@ TextRanking RankText(std::span<const std::u16string_view> paths, const TextPiece
     recognizer.Add(piece);
     const size_t keep = std::min(piece.size(), kSampleBytes - sample.size());
     sample.insert(sample.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(keep));
-    plain.Add(piece);
+    if (recognizer.Marked().Form != UnicodeForm::None) {
+      continue;  // a marked text is Unicode, whatever follows
+    }
+    // A text that looks Unicode waits, up to a bound, so that it is not scored
+    // in vain; beyond the bound memory matters more.
+    const bool wait = recognizer.MayBeUnicode() && waiting.size() + got <= kMostWaiting;
+    if (wait || !waiting.empty()) {
+      waiting.insert(waiting.end(), piece.begin(), piece.end());
+    }
+    if (!wait) {
+      plain.Add(waiting.empty() ? piece : std::span<const uint8_t>(waiting));
+      waiting.clear();
+    }
   }
   const RecognizedForm form = recognizer.Finish();
   if (form.Form != UnicodeForm::None) {
     return RankUnicode(paths, sample, form, weights);
   }
+  plain.Add(waiting);
   return {true, std::nullopt, plain.Finish()};
 }

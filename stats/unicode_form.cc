@@ -239,6 +239,11 @@ RecognizedForm CUnicodeFormRecognizer::Marked() const {
   return {};
 }
 
+bool CUnicodeFormRecognizer::MayBeUnicode() const {
+  return Marked().Form != UnicodeForm::None || (Utf8.Holds && Utf8.Seen > 0) ||
+         (HasZero && (Utf16[0].Holds || Utf16[1].Holds || Utf32[0].Holds || Utf32[1].Holds));
+}
+
 RecognizedForm CUnicodeFormRecognizer::Finish() {
   Add({}, true);
   if (const RecognizedForm marked = Marked(); marked.Form != UnicodeForm::None) {

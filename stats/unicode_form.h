@@ -52,6 +52,12 @@ class CUnicodeFormRecognizer {
   /// UnicodeForm::None. Once the text has four bytes it is final.
   RecognizedForm Marked() const;
 
+  /// Whether the text so far may yet be Unicode: it has a mark, it is
+  /// well-formed UTF-8 with a multi-byte sequence, or it holds a zero byte and
+  /// reads as UTF-16 or UTF-32. A text that may not can still turn out
+  /// Unicode (a first multi-byte sequence may come late); a hint, not a verdict.
+  bool MayBeUnicode() const;
+
   /// One rule: whether it still holds, and what it counts (UTF-8: complete
   /// multi-byte sequences; UTF-16: units with a zero high byte).
   struct Check {
