@@ -9,15 +9,16 @@ namespace {
 // IEEE additions as on single doubles.
 using Lanes4 = double __attribute__((vector_size(32)));
 
-// Vectors never pass a call boundary here (the helpers are always inlined),
-// so the warning about how one would be passed without AVX does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-[[gnu::always_inline]] inline Lanes4 Load(const double* values) {
-  Lanes4 lanes;
+// Vectors pass only by reference: by value, how they are passed would
+// depend on whether the caller was built for AVX.
+[[gnu::always_inline]] inline void Load(Lanes4& lanes, const double* values) {
   __builtin_memcpy(&lanes, values, sizeof lanes);
-  return lanes;
+}
+
+[[gnu::always_inline]] inline void Add(Lanes4& sums, const double* values) {
+  Lanes4 lanes;
+  Load(lanes, values);
+  sums += lanes;
 }
 
 [[gnu::always_inline]] inline void Store(const Lanes4& lanes, double* values) {
@@ -35,22 +36,28 @@ static_assert(kLanes == 8, "the loop below adds eight lanes as two vectors of fo
                                                        const uint32_t* tripleIds, size_t positions,
                                                        const double* singles, const double* pairs,
                                                        const double* triples, LaneSums& sums) {
-  Lanes4 s0a = Load(&sums.Singles[0]);
-  Lanes4 s0b = Load(&sums.Singles[4]);
-  Lanes4 s1a = Load(&sums.Pairs[0]);
-  Lanes4 s1b = Load(&sums.Pairs[4]);
-  Lanes4 s2a = Load(&sums.Triples[0]);
-  Lanes4 s2b = Load(&sums.Triples[4]);
+  Lanes4 s0a;
+  Lanes4 s0b;
+  Lanes4 s1a;
+  Lanes4 s1b;
+  Lanes4 s2a;
+  Lanes4 s2b;
+  Load(s0a, &sums.Singles[0]);
+  Load(s0b, &sums.Singles[4]);
+  Load(s1a, &sums.Pairs[0]);
+  Load(s1b, &sums.Pairs[4]);
+  Load(s2a, &sums.Triples[0]);
+  Load(s2b, &sums.Triples[4]);
   for (size_t p = 0; p < positions; ++p) {
     const double* const r0 = singles + size_t{bytes[p]} * kLanes;
     const double* const r1 = pairs + size_t{pairIds[p]} * kLanes;
     const double* const r2 = triples + size_t{tripleIds[p]} * kLanes;
-    s0a += Load(r0);
-    s0b += Load(r0 + 4);
-    s1a += Load(r1);
-    s1b += Load(r1 + 4);
-    s2a += Load(r2);
-    s2b += Load(r2 + 4);
+    Add(s0a, r0);
+    Add(s0b, r0 + 4);
+    Add(s1a, r1);
+    Add(s1b, r1 + 4);
+    Add(s2a, r2);
+    Add(s2b, r2 + 4);
   }
   Store(s0a, &sums.Singles[0]);
   Store(s0b, &sums.Singles[4]);
@@ -59,8 +66,6 @@ static_assert(kLanes == 8, "the loop below adds eight lanes as two vectors of fo
   Store(s2a, &sums.Triples[0]);
   Store(s2b, &sums.Triples[4]);
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace
 
