@@ -13,3 +13,16 @@ bool ReadInputText(std::u16string_view path, TextBuffer& text) {
   }
   return ReadTextFile(path, text);
 }
+
+TextPieceReader InputTextReader(std::u16string_view path) {
+  if (path != kStandardInputPath) {
+    return TextFileReader(path);
+  }
+  return [total = uint64_t{0}](std::span<uint8_t> buffer, size_t& got) mutable {
+    if (!platform::ReadStandardInputPiece(buffer.data(), buffer.size(), got)) {
+      return false;
+    }
+    total += got;
+    return total <= kMaxTextSize;
+  };
+}

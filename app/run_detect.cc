@@ -32,11 +32,9 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   if (progress) {
     Print(u"Found %d dat files...\n", {static_cast<int32_t>(pathViews.size())});
   }
-  // The text is read once, for every model.
-  TextBuffer text;
-  const bool textRead = ReadInputText(inputPath, text);
-  TextRanking ranked = RankText(pathViews, textRead ? std::optional(text.View()) : std::nullopt,
-                                modelWeights, ranking);
+  // The text is read once, for every model, as it is scored.
+  TextRanking ranked = RankText(pathViews, InputTextReader(inputPath), modelWeights, ranking);
+  const bool textRead = ranked.TextRead;
   for (size_t j = 0; j < pathViews.size(); ++j) {
     if (ranked.Files[j].Read != StatFileRead::Loaded) {
       Print(u"Error loading statistics file %s.\n", {pathViews[j]});

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "stats/collect.h"
+#include "stats/ranking.h"
 #include "stats/score.h"
+#include "stats/stat_discovery.h"
+#include "stats/stat_entries.h"
 #include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "tests/stats/pseudo_text.h"
@@ -117,6 +120,61 @@ void BM_LoadStatistics(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(file.Entries);
 }
 BENCHMARK(BM_LoadStatistics)->Unit(benchmark::kMicrosecond);
+
+/// Reading a file's entries where they lie, as the plain detect does: only
+/// their keys are looked at here.
+void BM_ReadStatisticsEntries(benchmark::State& state) {
+  class CKeySum : public CStatEntryReceiver {
+   public:
+    void BeginTable(int, uint32_t) override {}
+    void TakeEntries(int, std::span<const uint8_t> entries) override {
+      for (size_t at = 0; at < entries.size(); at += kStatEntrySize) {
+        Sum += EntryKey(entries.data() + at);
+      }
+    }
+    uint64_t Sum = 0;
+  };
+  const CModelFile& file = ModelFile();
+  const std::u16string path = Widen(file.Path);
+  std::vector<uint8_t> buffer;
+  for (auto _ : state) {
+    CKeySum keys;
+    StatFileHeader header;
+    if (ReadStatisticsEntries(path, buffer, header, keys) != StatFileRead::Loaded) {
+      state.SkipWithError("cannot read the statistics file");
+      break;
+    }
+    benchmark::DoNotOptimize(keys.Sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.FileSize));
+}
+BENCHMARK(BM_ReadStatisticsEntries)->Unit(benchmark::kMicrosecond);
+
+/// The plain ranking of a text against every statistics file the build made,
+/// as /detect does it once it has found them (the files are read in each
+/// iteration).
+void BM_DetectAgainstAllModels(benchmark::State& state) {
+  const CPathList list = FindStatisticsFiles(u"" KESTO_BENCH_MODELS_DIR);
+  const std::vector<std::u16string_view> views = list.Views();
+  if (views.empty()) {
+    state.SkipWithError("no statistics files in " KESTO_BENCH_MODELS_DIR);
+    return;
+  }
+  const std::vector<uint8_t> text =
+      kesto_test::MakePseudoText(static_cast<size_t>(state.range(0)), 3);
+  for (auto _ : state) {
+    const std::vector<FileScore> scores =
+        RankStatisticsFiles(views, std::span<const uint8_t>(text), kStartWeights, Ranking::Plain);
+    benchmark::DoNotOptimize(scores.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["files"] = static_cast<double>(views.size());
+}
+BENCHMARK(BM_DetectAgainstAllModels)
+    ->Arg(10 * 1024)
+    ->Arg(kTextSize)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// The text prepared once, scored against the model in each iteration: the
 /// cost of one more statistics file in a detect run.

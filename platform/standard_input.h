@@ -12,4 +12,9 @@ namespace platform {
 /// come (nothing is kept then); a closed standard input reads as empty.
 bool ReadStandardInput(uint64_t limit, std::unique_ptr<uint8_t[]>& bytes, size_t& size);
 
+/// Reads the next bytes of standard input into `buffer`, going on after short
+/// reads until `size` bytes or its end; `got` tells how many (0 at the end).
+/// False on a read error; a closed standard input reads as empty.
+bool ReadStandardInputPiece(uint8_t* buffer, size_t size, size_t& got);
+
 }  // namespace platform

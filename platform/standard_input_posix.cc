@@ -63,4 +63,22 @@ bool ReadStandardInput(uint64_t limit, std::unique_ptr<uint8_t[]>& bytes, size_t
   return true;
 }
 
+bool ReadStandardInputPiece(uint8_t* buffer, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t step = ::read(STDIN_FILENO, buffer + got, size - got);
+    if (step < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno == EBADF && got == 0;  // no standard input at all: empty
+    }
+    if (step == 0) {
+      break;
+    }
+    got += static_cast<size_t>(step);
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -3,27 +3,23 @@
 #include <algorithm>
 
 #include "stats/parallel.h"
-#include "stats/resolve_table.h"
+#include "stats/plain_ranking.h"
 #include "stats/robust_score.h"
-#include "stats/score.h"
+#include "stats/side_by_side.h"
 
 namespace {
 
-// The side-by-side sums keep a row of values per distinct sequence of the
-// text for a block of models; blocks are narrowed so that the rows stay
-// within this many bytes, whatever the text's size.
-constexpr size_t kRowBudgetBytes = size_t{4} << 20;
-
-/// Writes, for each of `keys` (row i is key i), the values of the models
-/// [first, first + width) into rows of `width` values.
+/// Writes, for each of `keys`, the values of the models [first, first +
+/// kLanes) into their lanes of the key's row (`row(i)` is key i's row).
+template <typename Row>
 void FillRows(const CSequenceIndex& index, std::span<const uint32_t> keys, uint32_t first,
-              size_t width, double* rows) {
+              Row row) {
   for (size_t i = 0; i < keys.size(); ++i) {
     const CSequenceIndex::Postings postings = index.Find(keys[i]);
     auto at = std::lower_bound(postings.Models.begin(), postings.Models.end(), first);
-    for (; at != postings.Models.end() && *at < first + width; ++at) {
+    for (; at != postings.Models.end() && *at < first + kLanes; ++at) {
       const size_t k = static_cast<size_t>(at - postings.Models.begin());
-      rows[i * width + (*at - first)] = postings.Values[k];
+      row(static_cast<uint32_t>(i))[*at - first] = postings.Values[k];
     }
   }
 }
@@ -88,51 +84,30 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
 
 std::vector<double> CModelSet::PlainScores(std::span<const uint8_t> text,
                                            std::span<const double, kTableCount> weights) const {
-  const CPreparedText prepared(text);
-  const std::span<const uint8_t> bytes = prepared.PositionBytes();
-  const std::span<const uint32_t> pairIds = prepared.PositionPairIds();
-  const std::span<const uint32_t> tripleIds = prepared.PositionTripleIds();
   std::array<uint32_t, 256> singleKeys;
   for (uint32_t key = 0; key < singleKeys.size(); ++key) {
     singleKeys[key] = key;
   }
-  const size_t pairRows = prepared.PairKeys().size();
-  const size_t rowCount = singleKeys.size() + pairRows + prepared.TripleKeys().size();
   const size_t modelCount = LoadedFiles.size();
-  const size_t blockWidth = std::clamp<size_t>(kRowBudgetBytes / (rowCount * sizeof(double)), 1,
-                                               std::max<size_t>(modelCount, 1));
-
+  std::vector<LaneSums> sums((modelCount + kLanes - 1) / kLanes);
+  CLaneRows rows;
+  // A text of many distinct triples is scored a part at a time, as a detect does.
+  for (std::span<const uint8_t> rest = text; rest.size() > 4;) {
+    const CPreparedText prepared(rest, kMostTriplesAtOnce);
+    rest = rest.subspan(prepared.PositionCount());
+    for (size_t block = 0; block < sums.size(); ++block) {
+      rows.Reset(prepared);
+      const auto first = static_cast<uint32_t>(block * kLanes);
+      FillRows(*Indexes[0], singleKeys, first, [&](uint32_t i) { return rows.Singles(i); });
+      FillRows(*Indexes[1], prepared.PairKeys(), first, [&](uint32_t i) { return rows.Pairs(i); });
+      FillRows(*Indexes[2], prepared.TripleKeys(), first,
+               [&](uint32_t i) { return rows.Triples(i); });
+      rows.AddPositions(prepared, sums[block]);
+    }
+  }
   std::vector<double> scores(modelCount);
-  std::vector<double> rows;
-  std::vector<double> sums;
-  for (size_t first = 0; first < modelCount; first += blockWidth) {
-    const size_t width = std::min(blockWidth, modelCount - first);
-    rows.assign(rowCount * width, kNoFrequency);
-    double* const singles = rows.data();
-    double* const pairs = singles + singleKeys.size() * width;
-    double* const triples = pairs + pairRows * width;
-    const auto block = static_cast<uint32_t>(first);
-    FillRows(*Indexes[0], singleKeys, block, width, singles);
-    FillRows(*Indexes[1], prepared.PairKeys(), block, width, pairs);
-    FillRows(*Indexes[2], prepared.TripleKeys(), block, width, triples);
-    // Per model, the three sums over the positions in position order.
-    sums.assign(3 * width, 0.0);
-    double* const s0 = sums.data();
-    double* const s1 = s0 + width;
-    double* const s2 = s1 + width;
-    for (size_t p = 0; p < bytes.size(); ++p) {
-      const double* const r0 = singles + bytes[p] * width;
-      const double* const r1 = pairs + pairIds[p] * width;
-      const double* const r2 = triples + size_t{tripleIds[p]} * width;
-      for (size_t k = 0; k < width; ++k) {
-        s0[k] += r0[k];
-        s1[k] += r1[k];
-        s2[k] += r2[k];
-      }
-    }
-    for (size_t k = 0; k < width; ++k) {
-      scores[first + k] = (weights[0] * s0[k] + weights[1] * s1[k]) + weights[2] * s2[k];
-    }
+  for (size_t m = 0; m < modelCount; ++m) {
+    scores[m] = sums[m / kLanes].Score(m % kLanes, weights);
   }
   return scores;
 }

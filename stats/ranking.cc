@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "stats/plain_ranking.h"
 #include "stats/robust_score.h"
-#include "stats/score.h"
 
 namespace {
 
@@ -103,9 +103,7 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
       return RankRobustly(paths, robust);
     }
   }
-  // The text's sequences are numbered once, for every file.
-  const CPreparedText prepared(*text);
-  return ScoreStatisticsFiles(paths, [&prepared, weights](const StatisticsFileContent& content) {
-    return prepared.Score(content.Tables, weights);
-  });
+  CPlainRanking plain(paths, weights);
+  plain.Add(*text);
+  return plain.Finish();
 }

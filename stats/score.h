@@ -27,6 +27,14 @@ class CPreparedText {
  public:
   explicit CPreparedText(std::span<const uint8_t> text);
 
+  /// Only the first positions of `text`, as many as hold at most
+  /// `mostTriples` distinct triples (at least one position when it has any):
+  /// the rest is left to the next piece (see PositionCount).
+  CPreparedText(std::span<const uint8_t> text, size_t mostTriples);
+
+  /// The positions prepared.
+  size_t PositionCount() const { return Singles.size(); }
+
   /// The score of the text against `model`, exactly as defined above.
   double Score(const CStatistics& model) const;
 
@@ -34,22 +42,57 @@ class CPreparedText {
   /// file holds them; of two entries with one key the later counts) and weights.
   double Score(const SequenceTables& tables, std::span<const double, kTableCount> weights) const;
 
-  // For scoring many models side by side (model_set.h): per position its byte
-  // and the ids of its pair and triple, and the keys of the ids.
+  // For scoring many models side by side (side_by_side.h): per position its
+  // byte and the ids of its pair and triple, and the keys of the ids.
   std::span<const uint8_t> PositionBytes() const { return Singles; }
-  std::span<const uint32_t> PositionPairIds() const { return PairIds; }
+  std::span<const uint16_t> PositionPairIds() const { return PairIds; }
   std::span<const uint32_t> PositionTripleIds() const { return TripleIds; }
   std::span<const uint32_t> PairKeys() const { return PairKeysById; }
   std::span<const uint32_t> TripleKeys() const { return Triples.Keys(); }
 
+  /// The id of a pair key (below 2^16), or CKeyIndex::kAbsent. A bit per
+  /// pair key, in the cache, answers for the pairs the text lacks.
+  uint32_t PairIdOf(uint32_t key) const {
+    return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
+  }
+
+  /// The id of a triple key (below 2^24), or CKeyIndex::kAbsent. Most keys a
+  /// model has are not in a text: a bit per hash of the text's triples
+  /// answers most of them without a probe; the others probe a table of keys
+  /// and ids held side by side.
+  uint32_t TripleIdOf(uint32_t key) const {
+    const uint32_t hash = key * 0x9E3779B1u;
+    const uint32_t bit = hash >> FilterShift;
+    if ((TripleFilter[bit >> 6] >> (bit & 63) & 1) == 0) {
+      return CKeyIndex::kAbsent;
+    }
+    for (uint32_t slot = hash >> SlotShift;; slot = (slot + 1) & SlotMask) {
+      const uint64_t entry = TripleSlots[slot];
+      if (static_cast<uint32_t>(entry) == key) {
+        return static_cast<uint32_t>(entry >> 32);
+      }
+      if (static_cast<uint32_t>(entry) == kNoTriple) {
+        return CKeyIndex::kAbsent;
+      }
+    }
+  }
+
  private:
-  std::vector<uint8_t> Singles;  // the byte at each position
-  std::vector<uint32_t> PairIds;
+  static constexpr uint32_t kNoTriple = UINT32_MAX;  // an empty slot: no triple has this key
+
+  std::vector<uint8_t> Singles;   // the byte at each position
+  std::vector<uint16_t> PairIds;  // a text has at most 2^16 distinct pairs
   std::vector<uint32_t> TripleIds;
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
+  std::vector<uint64_t> PairBits;     // set for the text's pairs
   std::vector<uint32_t> PairKeysById;
   uint32_t PairCount = 0;
   CKeyIndex Triples;
+  std::vector<uint64_t> TripleFilter;  // bits set by the text's triples
+  uint32_t FilterShift = 32;
+  std::vector<uint64_t> TripleSlots;  // key | id << 32, or kNoTriple
+  uint32_t SlotShift = 32;
+  uint32_t SlotMask = 0;
 };
 
 /// Scores `text` against `model` into `score`. Always true. Only tests,

@@ -1,5 +1,9 @@
 #include "stats/text_ranking.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "stats/plain_ranking.h"
 #include "stats/unicode_form.h"
 #include "stats/unicode_text.h"
 
@@ -14,19 +18,94 @@ std::vector<DetectResult> ReportRecords(std::span<const FileScore> scores) {
   return records;
 }
 
-TextRanking RankText(std::span<const std::u16string_view> paths,
-                     std::optional<std::span<const uint8_t>> text,
-                     std::span<const double, kTableCount> weights, Ranking ranking) {
-  TextRanking ranked;
-  const RecognizedForm form = text ? RecognizeUnicodeForm(*text) : RecognizedForm{};
-  if (form.Form == UnicodeForm::None) {
-    ranked.Files = RankStatisticsFiles(paths, text, weights, ranking);
-    ranked.Records = ReportRecords(ranked.Files);
-    return ranked;
-  }
-  const CUnicodeText unicode(*text, form);
-  ranked.Files = RankUnicodeText(paths, unicode, weights);
-  ranked.FallbackCharsetId = unicode.FormCharsetId();
+namespace {
+
+// The most bytes of a Unicode text its language sample can take: four bytes
+// for each of its characters and the one after them (a surrogate pair, or the
+// longest UTF-8 and UTF-32 sequences), and a byte-order mark.
+constexpr size_t kSampleBytes = 4 * (kLanguageSampleLength + 2) + 4;
+
+// The most bytes of a text that may be Unicode held before they are scored.
+constexpr size_t kMostWaiting = size_t{8} << 20;
+
+/// The ranking of a text that is not Unicode, from its files' outcomes.
+TextRanking SingleByteRanking(bool textRead, std::vector<FileScore> files) {
+  TextRanking ranked{textRead, std::move(files), {}, kDefaultCharsetId};
+  ranked.Records = ReportRecords(ranked.Files);
+  return ranked;
+}
+
+/// A Unicode text's ranking from its first bytes.
+TextRanking RankUnicode(std::span<const std::u16string_view> paths, std::span<const uint8_t> text,
+                        const RecognizedForm& form, std::span<const double, kTableCount> weights) {
+  const CUnicodeText unicode(text, form);
+  TextRanking ranked{true, RankUnicodeText(paths, unicode, weights), {}, unicode.FormCharsetId()};
   ranked.Records = OneRecordPerLanguage(ReportRecords(ranked.Files), ranked.FallbackCharsetId);
   return ranked;
+}
+
+TextRanking Unread(std::span<const std::u16string_view> paths,
+                   std::span<const double, kTableCount> weights) {
+  return SingleByteRanking(false,
+                           RankStatisticsFiles(paths, std::nullopt, weights, Ranking::Plain));
+}
+
+TextRanking RankWholeText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
+                          std::span<const double, kTableCount> weights, Ranking ranking) {
+  std::vector<uint8_t> text;
+  for (size_t got = 1; got > 0;) {
+    const size_t size = text.size();
+    text.resize(size + kLargestTextPiece);
+    if (!read(std::span(text).subspan(size), got)) {
+      return Unread(paths, weights);
+    }
+    text.resize(size + got);
+  }
+  const RecognizedForm form = RecognizeUnicodeForm(text);
+  if (form.Form != UnicodeForm::None) {
+    return RankUnicode(paths, text, form, weights);
+  }
+  return SingleByteRanking(true, RankStatisticsFiles(paths, std::span(text), weights, ranking));
+}
+
+}  // namespace
+
+TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
+                     std::span<const double, kTableCount> weights, Ranking ranking) {
+  if (ranking == Ranking::Robust) {
+    return RankWholeText(paths, read, weights, ranking);
+  }
+  CPlainRanking plain(paths, weights);
+  CUnicodeFormRecognizer recognizer;
+  std::vector<uint8_t> sample;   // the first bytes, for a Unicode text
+  std::vector<uint8_t> waiting;  // not yet scored: the text may be Unicode
+  std::vector<uint8_t> buffer(kLargestTextPiece);
+  for (size_t got = 1; got > 0;) {
+    if (!read(buffer, got)) {
+      return Unread(paths, weights);
+    }
+    const std::span<const uint8_t> piece(buffer.data(), got);
+    recognizer.Add(piece);
+    const size_t keep = std::min(piece.size(), kSampleBytes - sample.size());
+    sample.insert(sample.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(keep));
+    if (recognizer.Marked().Form != UnicodeForm::None) {
+      continue;  // a marked text is Unicode, whatever follows
+    }
+    // A text that looks Unicode waits, up to a bound, so that it is not scored
+    // in vain; beyond the bound memory matters more.
+    const bool wait = recognizer.MayBeUnicode() && waiting.size() + got <= kMostWaiting;
+    if (wait || !waiting.empty()) {
+      waiting.insert(waiting.end(), piece.begin(), piece.end());
+    }
+    if (!wait) {
+      plain.Add(waiting.empty() ? piece : std::span<const uint8_t>(waiting));
+      waiting.clear();
+    }
+  }
+  const RecognizedForm form = recognizer.Finish();
+  if (form.Form != UnicodeForm::None) {
+    return RankUnicode(paths, sample, form, weights);
+  }
+  plain.Add(waiting);
+  return SingleByteRanking(true, plain.Finish());
 }

@@ -1,9 +1,14 @@
-// The ranking of one text for its report: which ranking a text takes (its
-// Unicode form, if any, decides) and the records its report is made of.
+// Ranking the text of a detect run for its report, as the text is read.
+//
+// The plain ranking takes the text piece by piece (plain_ranking.h), and the
+// Unicode form is recognised as the pieces come (unicode_form.h), so memory
+// stays the same whatever the size of the text; a Unicode text is then
+// ranked from its first bytes, which hold the language sample
+// (unicode_text.h). The robust ranking needs the whole text at once.
+// The report's records come from the files' outcomes.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "stats/file_scoring.h"
 #include "stats/ranking.h"
 #include "stats/report_order.h"
+#include "stats/text_file.h"
 
 /// The records of `scores` for a report, in the same order: a loaded file's
 /// charset, language and score; a zero record (charset 0, no language, score
@@ -20,6 +26,8 @@ std::vector<DetectResult> ReportRecords(std::span<const FileScore> scores);
 
 /// One text ranked against many statistics files.
 struct TextRanking {
+  /// Whether the whole text could be read; without it every loaded file scores 0.
+  bool TextRead = false;
   /// Each file's outcome, in path order.
   std::vector<FileScore> Files;
   /// The report's records before they are ordered (OrderForReport): one per
@@ -31,10 +39,8 @@ struct TextRanking {
   int32_t FallbackCharsetId = kDefaultCharsetId;
 };
 
-/// Ranks `text` against the statistics files of `paths`: a text in a Unicode
-/// form (unicode_form.h) by RankUnicodeText with `weights`, any other by
-/// RankStatisticsFiles with `weights` and `ranking`. Without a text (it could
-/// not be read) each file is only read, and every loaded file scores 0.
-TextRanking RankText(std::span<const std::u16string_view> paths,
-                     std::optional<std::span<const uint8_t>> text,
+/// Ranks the text that `read` gives against the statistics files of `paths`:
+/// a text in a Unicode form as RankUnicodeText does with `weights`, any
+/// other as RankStatisticsFiles does with `weights` and `ranking`.
+TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
                      std::span<const double, kTableCount> weights, Ranking ranking);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -58,22 +59,6 @@ Utf8Sequence ReadUtf8(std::span<const uint8_t> text, size_t p) {
   return {Step::Complete, code, length};
 }
 
-bool IsWellFormedUtf8WithMultiByte(std::span<const uint8_t> text) {
-  bool multiByte = false;
-  for (size_t p = 0; p < text.size();) {
-    const Utf8Sequence sequence = ReadUtf8(text, p);
-    if (sequence.Result == Step::Invalid) {
-      return false;
-    }
-    if (sequence.Result == Step::Cut) {
-      break;
-    }
-    multiByte = multiByte || sequence.Length > 1;
-    p += sequence.Length;
-  }
-  return multiByte;
-}
-
 uint32_t Unit16(std::span<const uint8_t> text, size_t p, bool bigEndian) {
   return bigEndian ? (uint32_t{text[p]} << 8 | text[p + 1])
                    : (text[p] | uint32_t{text[p + 1]} << 8);
@@ -91,16 +76,12 @@ bool IsSurrogate(uint32_t unit) {
   return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
-/// Appends the code points of UTF-16 `text` to `out` (when not null); false at an unpaired
-/// surrogate when `strict`, which otherwise becomes U+FFFD. Also counts the units whose high
-/// byte is zero. An odd last byte is left out.
-bool ReadUtf16(std::span<const uint8_t> text, bool bigEndian, bool strict, std::u32string* out,
-               size_t& zeroHigh, size_t limit = SIZE_MAX) {
-  zeroHigh = 0;
+/// Appends the code points of UTF-16 `text` to `out`, at most `limit`; an unpaired surrogate
+/// becomes U+FFFD. An odd last byte is left out.
+void ReadUtf16(std::span<const uint8_t> text, bool bigEndian, std::u32string& out, size_t limit) {
   const size_t end = text.size() & ~size_t{1};
-  for (size_t p = 0; p < end && (out == nullptr || out->size() < limit); p += 2) {
+  for (size_t p = 0; p < end && out.size() < limit; p += 2) {
     const uint32_t unit = Unit16(text, p, bigEndian);
-    zeroHigh += unit < 0x100 ? 1 : 0;
     char32_t code = unit;
     if (unit >= 0xD800 && unit <= 0xDBFF && p + 2 < end) {
       const uint32_t next = Unit16(text, p + 2, bigEndian);
@@ -109,39 +90,68 @@ bool ReadUtf16(std::span<const uint8_t> text, bool bigEndian, bool strict, std::
         p += 2;
       }
     }
-    if (IsSurrogate(code)) {
-      if (strict) {
-        return false;
+    out.push_back(IsSurrogate(code) ? kReplacement : code);
+  }
+}
+
+/// The bytes of `data` a check used: whole sequences or units, leaving a
+/// sequence, unit or surrogate pair that the next piece may complete. A check
+/// that fails uses everything: nothing more is looked at.
+size_t CheckUtf8(std::span<const uint8_t> data, bool final, CUnicodeFormRecognizer::Check& check) {
+  for (size_t p = 0; p < data.size();) {
+    const Utf8Sequence sequence = ReadUtf8(data, p);
+    if (sequence.Result == Step::Invalid) {
+      check.Holds = false;
+      return data.size();
+    }
+    if (sequence.Result == Step::Cut) {
+      return final ? data.size() : p;  // a sequence cut by the end of the text is allowed
+    }
+    check.Seen += sequence.Length > 1 ? 1 : 0;
+    p += sequence.Length;
+  }
+  return data.size();
+}
+
+/// Unmarked UTF-16 in the strict sense: surrogates paired, every code point a text character;
+/// counts the units (of a pair, the first) whose high byte is zero.
+size_t CheckUtf16(std::span<const uint8_t> data, bool final, bool bigEndian,
+                  CUnicodeFormRecognizer::Check& check) {
+  const size_t end = data.size() & ~size_t{1};
+  size_t p = 0;
+  for (; p < end; p += 2) {
+    const uint32_t unit = Unit16(data, p, bigEndian);
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    if (high && p + 2 >= end && !final) {
+      return p;  // its partner may begin the next piece
+    }
+    check.Seen += unit < 0x100 ? 1 : 0;
+    char32_t code = unit;
+    if (high && p + 2 < end) {
+      const uint32_t next = Unit16(data, p + 2, bigEndian);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        code = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+        p += 2;
       }
-      code = kReplacement;
     }
-    if (strict && !IsTextCharacter(code)) {
-      return false;
-    }
-    if (out != nullptr) {
-      out->push_back(code);
+    if (IsSurrogate(code) || !IsTextCharacter(code)) {
+      check.Holds = false;
+      return data.size();
     }
   }
-  return true;
+  return final ? data.size() : p;
 }
 
-bool IsUnmarkedUtf16(std::span<const uint8_t> text, bool bigEndian) {
-  size_t zeroHigh = 0;
-  return text.size() % 2 == 0 && !text.empty() &&
-         ReadUtf16(text, bigEndian, true, nullptr, zeroHigh) &&
-         zeroHigh * kUtf16ZeroHighShare >= text.size() / 2;
-}
-
-bool IsUnmarkedUtf32(std::span<const uint8_t> text, bool bigEndian) {
-  if (text.empty() || text.size() % 4 != 0) {
-    return false;
-  }
-  for (size_t p = 0; p < text.size(); p += 4) {
-    if (!IsTextCharacter(Unit32(text, p, bigEndian))) {
-      return false;
+size_t CheckUtf32(std::span<const uint8_t> data, bool final, bool bigEndian,
+                  CUnicodeFormRecognizer::Check& check) {
+  size_t p = 0;
+  for (; p + 4 <= data.size(); p += 4) {
+    if (!IsTextCharacter(Unit32(data, p, bigEndian))) {
+      check.Holds = false;
+      return data.size();
     }
   }
-  return true;
+  return final ? data.size() : p;
 }
 
 struct Mark {
@@ -183,34 +193,90 @@ bool IsTextCharacter(char32_t c) {
   return c < 0x7F || c > 0x9F;
 }
 
-RecognizedForm RecognizeUnicodeForm(std::span<const uint8_t> text) {
+void CUnicodeFormRecognizer::Feed(Check& check, std::span<const uint8_t> piece, bool final,
+                                  size_t (*checkPiece)(std::span<const uint8_t>, bool, Check&)) {
+  if (!check.Holds) {
+    return;
+  }
+  if (check.Carried.empty()) {
+    const size_t used = checkPiece(piece, final, check);
+    check.Carried.assign(piece.begin() + static_cast<std::ptrdiff_t>(used), piece.end());
+    return;
+  }
+  std::vector<uint8_t> joined = std::move(check.Carried);
+  joined.insert(joined.end(), piece.begin(), piece.end());
+  const size_t used = checkPiece(joined, final, check);
+  check.Carried.assign(joined.begin() + static_cast<std::ptrdiff_t>(used), joined.end());
+}
+
+void CUnicodeFormRecognizer::Add(std::span<const uint8_t> piece, bool final) {
+  for (size_t k = 0; k < piece.size() && HeadSize < Head.size(); ++k) {
+    Head[HeadSize++] = piece[k];
+  }
+  Size += piece.size();
+  HasZero = HasZero || std::find(piece.begin(), piece.end(), uint8_t{0}) != piece.end();
+  Feed(Utf8, piece, final, CheckUtf8);
+  Feed(Utf16[0], piece, final, [](std::span<const uint8_t> data, bool last, Check& check) {
+    return CheckUtf16(data, last, false, check);
+  });
+  Feed(Utf16[1], piece, final, [](std::span<const uint8_t> data, bool last, Check& check) {
+    return CheckUtf16(data, last, true, check);
+  });
+  Feed(Utf32[0], piece, final, [](std::span<const uint8_t> data, bool last, Check& check) {
+    return CheckUtf32(data, last, false, check);
+  });
+  Feed(Utf32[1], piece, final, [](std::span<const uint8_t> data, bool last, Check& check) {
+    return CheckUtf32(data, last, true, check);
+  });
+}
+
+RecognizedForm CUnicodeFormRecognizer::Marked() const {
   for (const Mark& mark : kMarks) {
-    if (StartsWith(text, mark)) {
+    if (StartsWith(std::span(Head.data(), HeadSize), mark)) {
       return {mark.Form, mark.Size};
     }
   }
+  return {};
+}
+
+bool CUnicodeFormRecognizer::MayBeUnicode() const {
+  return Marked().Form != UnicodeForm::None || (Utf8.Holds && Utf8.Seen > 0) ||
+         (HasZero && (Utf16[0].Holds || Utf16[1].Holds || Utf32[0].Holds || Utf32[1].Holds));
+}
+
+RecognizedForm CUnicodeFormRecognizer::Finish() {
+  Add({}, true);
+  if (const RecognizedForm marked = Marked(); marked.Form != UnicodeForm::None) {
+    return marked;
+  }
+  const bool utf8 = Utf8.Holds && Utf8.Seen > 0;
   // Zero bytes first: single-byte text and UTF-8 text hold none, and without
   // one neither rule can hold.
-  const bool hasZero = std::find(text.begin(), text.end(), uint8_t{0}) != text.end();
-  if (!hasZero) {
-    return {IsWellFormedUtf8WithMultiByte(text) ? UnicodeForm::Utf8 : UnicodeForm::None, 0};
+  if (!HasZero) {
+    return {utf8 ? UnicodeForm::Utf8 : UnicodeForm::None, 0};
   }
-  if (IsUnmarkedUtf32(text, false)) {
+  if (Size % 4 == 0 && Utf32[0].Holds) {
     return {UnicodeForm::Utf32Le, 0};
   }
-  if (IsUnmarkedUtf32(text, true)) {
+  if (Size % 4 == 0 && Utf32[1].Holds) {
     return {UnicodeForm::Utf32Be, 0};
   }
-  if (IsUnmarkedUtf16(text, false)) {
-    return {UnicodeForm::Utf16Le, 0};
+  for (const bool bigEndian : {false, true}) {
+    const Check& check = Utf16[bigEndian ? 1 : 0];
+    if (Size % 2 == 0 && check.Holds && check.Seen * kUtf16ZeroHighShare >= Size / 2) {
+      return {bigEndian ? UnicodeForm::Utf16Be : UnicodeForm::Utf16Le, 0};
+    }
   }
-  if (IsUnmarkedUtf16(text, true)) {
-    return {UnicodeForm::Utf16Be, 0};
-  }
-  if (IsWellFormedUtf8WithMultiByte(text)) {
+  if (utf8) {
     return {UnicodeForm::Utf8, 0};
   }
   return {};
+}
+
+RecognizedForm RecognizeUnicodeForm(std::span<const uint8_t> text) {
+  CUnicodeFormRecognizer recognizer;
+  recognizer.Add(text);
+  return recognizer.Finish();
 }
 
 int32_t ReportedCharsetId(const RecognizedForm& form) {
@@ -250,9 +316,8 @@ std::u32string DecodeUnicode(std::span<const uint8_t> text, const RecognizedForm
       break;
     case UnicodeForm::Utf16Le:
     case UnicodeForm::Utf16Be: {
-      size_t zeroHigh = 0;
       out.reserve(std::min(body.size() / 2, limit));
-      ReadUtf16(body, form.Form == UnicodeForm::Utf16Be, false, &out, zeroHigh, limit);
+      ReadUtf16(body, form.Form == UnicodeForm::Utf16Be, out, limit);
       break;
     }
     case UnicodeForm::Utf32Le:

@@ -20,10 +20,12 @@
 // single-byte report.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 enum class UnicodeForm { None, Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
 
@@ -34,6 +36,49 @@ struct RecognizedForm {
 
 /// The Unicode form of `text`, or UnicodeForm::None for a single-byte text.
 RecognizedForm RecognizeUnicodeForm(std::span<const uint8_t> text);
+
+/// RecognizeUnicodeForm for a text given piece by piece, with the same
+/// result: each rule is checked as the pieces come, carrying across a border
+/// only the few bytes of a sequence, unit or surrogate pair it cuts.
+class CUnicodeFormRecognizer {
+ public:
+  /// Takes the next bytes of the text.
+  void Add(std::span<const uint8_t> piece) { Add(piece, false); }
+
+  /// The form once the whole text has been added. Call once, last.
+  RecognizedForm Finish();
+
+  /// The form a byte-order mark at the start of the text so far gives, or
+  /// UnicodeForm::None. Once the text has four bytes it is final.
+  RecognizedForm Marked() const;
+
+  /// Whether the text so far may yet be Unicode: it has a mark, it is
+  /// well-formed UTF-8 with a multi-byte sequence, or it holds a zero byte and
+  /// reads as UTF-16 or UTF-32. A text that may not can still turn out
+  /// Unicode (a first multi-byte sequence may come late); a hint, not a verdict.
+  bool MayBeUnicode() const;
+
+  /// One rule: whether it still holds, and what it counts (UTF-8: complete
+  /// multi-byte sequences; UTF-16: units with a zero high byte).
+  struct Check {
+    bool Holds = true;
+    uint64_t Seen = 0;
+    std::vector<uint8_t> Carried;  // bytes of the last piece not yet judged
+  };
+
+ private:
+  void Add(std::span<const uint8_t> piece, bool final);
+  static void Feed(Check& check, std::span<const uint8_t> piece, bool final,
+                   size_t (*checkPiece)(std::span<const uint8_t>, bool, Check&));
+
+  std::array<uint8_t, 4> Head{};  // the first bytes, for a byte-order mark
+  size_t HeadSize = 0;
+  uint64_t Size = 0;
+  bool HasZero = false;
+  Check Utf8;
+  std::array<Check, 2> Utf16;  // little-, big-endian
+  std::array<Check, 2> Utf32;
+};
 
 /// The charset id the report names `form` by: 100 utf-8; 101 utf-16 for
 /// little-endian or marked UTF-16, 102 utf-16be for unmarked big-endian; 103

@@ -431,24 +431,46 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
     fs::resize_file(PathOf(name), uintmax_t{mebibytes} << 20);
   }
 
-  ProgramRun run = Prepared({"/detect", "text.txt"});
+  // The robust ranking holds each file's entries: the big file is one it
+  // cannot use. The plain ranking reads entries where they lie and never holds
+  // them, so it scores the big file too.
+  ProgramRun run = Prepared({"/detect", "text.txt", "/robust"});
   run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
-  const ProgramResult loaded = Detect(run);
-  EXPECT_EQ(loaded.Out,
+  const ProgramResult robust = Detect(run);
+  EXPECT_EQ(robust.Out,
             "Found 2 dat files...\nUsing ./a.dat...\n"
             "Error loading statistics file ./big.dat.\n" +
                 DetectedLine("ISO-8859-1", "REF", 100) + DetectedLine("ISO-8859-1", "", 0));
-  EXPECT_EQ(loaded.ExitCode, 0);
+  EXPECT_EQ(robust.ExitCode, 0);
+  run = Prepared({"/detect", "text.txt"});
+  run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
+  const ProgramResult plain = Detect(run);
+  EXPECT_EQ(plain.Out, "Found 2 dat files...\nUsing ./a.dat...\nUsing ./big.dat...\n" +
+                           DetectedLine("ISO-8859-1", "REF", 100) +
+                           DetectedLine("ISO-8859-1", "BIG", 0));
+  EXPECT_EQ(plain.ExitCode, 0);
 
-  for (const std::string text : {"huge.txt", "huger.txt"}) {
-    SCOPED_TRACE(text);
-    run = Prepared({"/detect", text});
-    run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
-    fs::remove(PathOf("big.dat"));
-    const ProgramResult detect = Detect(run);
-    EXPECT_EQ(detect.Out, "Found 1 dat files...\nNot enough memory to process \"" + text + "\".\n");
-    EXPECT_EQ(detect.ExitCode, 255);
-  }
+  // The robust ranking holds the text: 32 MiB fit within the bound (a text
+  // without evidence is then ranked plainly), 160 MiB do not.
+  fs::remove(PathOf("big.dat"));
+  run = Prepared({"/detect", "huge.txt", "/robust"});
+  run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+  const ProgramResult huge = Detect(run);
+  EXPECT_EQ(huge.Out,
+            "Found 1 dat files...\nUsing ./a.dat...\n" + DetectedLine("ISO-8859-15", "ENG", 100));
+  EXPECT_EQ(huge.ExitCode, 0);
+  run = Prepared({"/detect", "huger.txt", "/robust"});
+  run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+  const ProgramResult huger = Detect(run);
+  EXPECT_EQ(huger.Out, "Found 1 dat files...\nNot enough memory to process \"huger.txt\".\n");
+  EXPECT_EQ(huger.ExitCode, 255);
+  // The plain ranking reads the text as it scores it: any size fits.
+  run = Prepared({"/detect", "huger.txt"});
+  run.Limits.push_back({RLIMIT_AS, 2 * kBoundMiB << 20});
+  const ProgramResult plainHuger = Detect(run);
+  EXPECT_EQ(plainHuger.Out,
+            "Found 1 dat files...\nUsing ./a.dat...\n" + DetectedLine("ISO-8859-15", "ENG", 100));
+  EXPECT_EQ(plainHuger.ExitCode, 0);
 
   // A collect says so and leaves the old file as it was.
   const std::string old = ReferenceFile("OLD", 14);
@@ -461,6 +483,42 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(collect.ExitCode, 255);
   EXPECT_EQ(collect.Err, "");
   EXPECT_EQ(Snapshot(), before) << Describe(Snapshot());
+}
+
+TEST_F(HostileTest, WorkerThreadsThatCannotStartLeaveTheWorkToTheRunningOne) {
+  SKIP_UNLESS_ANOTHER_USER_IS_POSSIBLE();
+  // Twenty files: more than one block of the plain ranking, so that both
+  // rankings would spread them over threads.
+  WriteFile("text.txt", kText);
+  for (int i = 0; i < 20; ++i) {
+    WriteFile("m" + std::to_string(10 + i) + ".dat",
+              StatFile("M" + std::to_string(10 + i), i,
+                       {{{{Key('a'), 0.01 * (i + 1)}}, {{Key('a', 'a'), 0.5}}, {}}}));
+  }
+  OpenToEveryone();
+  for (const bool robust : {false, true}) {
+    SCOPED_TRACE(robust ? "robust" : "plain");
+    std::vector<std::string> arguments = {"/detect", "text.txt"};
+    if (robust) {
+      arguments.push_back("/robust");
+    }
+    ProgramRun run = Prepared(arguments);
+    run.User = kNobody;
+    const ProgramResult free = Detect(run);
+    // One process for the user, so no thread beyond the first can start.
+    run.Limits.push_back({RLIMIT_NPROC, 1});
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at the end needs a thread of its own.
+    std::erase_if(run.Environment,
+                  [](const std::string& entry) { return entry.starts_with("LSAN_OPTIONS="); });
+    run.Environment.push_back("LSAN_OPTIONS=detect_leaks=0");
+#endif
+    const ProgramResult limited = Detect(run);
+    EXPECT_EQ(free.ExitCode, 0);
+    EXPECT_TRUE(free.Out.starts_with("Found 20 dat files...\n")) << free.Out;
+    EXPECT_EQ(limited.Out, free.Out);
+    EXPECT_EQ(limited.ExitCode, 0);
+  }
 }
 
 TEST_F(HostileTest, InfiniteNaNAndNegativeFrequenciesRankAsTheirScoresWithNaNLast) {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "stats/collect.h"
-#include "stats/little_endian.h"
 #include "stats/sequence_index.h"
 #include "stats/stat_file.h"
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
+#include "tests/stats/raw_stat_file.h"
 
 namespace {
 
@@ -27,26 +27,6 @@ using kesto_test::CTempDirectory;
 constexpr uint8_t kIgnoreSet[] = {' ', '\n', 0};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-/// A statistics file written entry by entry, so that it may repeat keys and
-/// hold keys and values no collection gives.
-std::vector<uint8_t> RawStatFile(int32_t charsetId, const SequenceTables& tables) {
-  std::vector<uint8_t> bytes;
-  AppendUint32(bytes, kStatFileMagic);
-  AppendUint32(bytes, 'R' | 'A' << 8 | 'W' << 16);  // the tag "RAW"
-  AppendUint32(bytes, static_cast<uint32_t>(charsetId));
-  AppendUint32(bytes, 0);
-  for (uint32_t n = 0; n < kTableCount; ++n) {
-    AppendUint32(bytes, kStatBlockMagic);
-    AppendUint32(bytes, n * 2);
-    AppendUint32(bytes, static_cast<uint32_t>(tables[n].size()));
-    for (const SequenceFrequency& entry : tables[n]) {
-      AppendUint32(bytes, entry.Key);
-      AppendDouble(bytes, entry.Value);
-    }
-  }
-  return bytes;
-}
 
 /// Models collected from pseudo-texts, odd hand-written ones, a file that
 /// does not load and a missing one.
@@ -73,7 +53,8 @@ std::vector<std::u16string> MakeModels(const CTempDirectory& directory) {
   };
   for (size_t i = 0; i < odd.size(); ++i) {
     const std::string name = "odd" + std::to_string(i) + ".dat";
-    kesto_test::WriteBytes(directory.Join(name), RawStatFile(static_cast<int32_t>(30 + i), odd[i]));
+    kesto_test::WriteBytes(directory.Join(name),
+                           kesto_test::RawStatFile(static_cast<int32_t>(30 + i), odd[i]));
     paths.push_back(directory.Join16(name));
   }
   kesto_test::WriteBytes(directory.Join("nope.dat"), {'N', 'O', 'P', 'E'});

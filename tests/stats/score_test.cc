@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,9 +18,12 @@
 #include <vector>
 
 #include "stats/collect.h"
+#include "stats/plain_ranking.h"
+#include "stats/stat_file.h"
 #include "stats/statistics.h"
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
+#include "tests/stats/raw_stat_file.h"
 
 namespace {
 
@@ -247,6 +252,97 @@ TEST(CPreparedText, ScoresARealTextAgainstModelsOfRealTexts) {
     EXPECT_EQ(Bits(prepared.Score(model)), Bits(expected)) << seed;
     EXPECT_GT(expected, 0.0);
   }
+}
+
+// ---- Statistics files scored side by side, the text given piece by piece ----
+
+/// A model's entries as a statistics file holds them: the model's own, then
+/// some of its keys again with other values (the later entry counts), and
+/// keys no text can match. `model` takes the values that count.
+SequenceTables EntriesWithRepeats(CStatistics& model, std::mt19937_64& random, ModelNaNs nans) {
+  SequenceTables tables = SnapshotTables(model);
+  for (int n = 0; n < kTableCount; ++n) {
+    const size_t count = tables[n].size();
+    for (size_t i = 0; i < count; ++i) {
+      if (random() % 4 == 0) {
+        const SequenceFrequency again = {tables[n][i].Key, RandomValue(random, true, nans)};
+        tables[n].push_back(again);
+        model.Tables[n].Lookup(again.Key) = again.Value;
+      }
+    }
+    tables[n].push_back({1u << (8 * (n + 1)), 1.0});  // one byte too long for the table
+  }
+  return tables;
+}
+
+TEST(CPlainRanking, ScoresEveryFileBitForBitAsThePlainDefinitionWhateverThePieces) {
+  std::mt19937_64 random(4711);
+  CTempDirectory directory;
+  size_t finite = 0;
+  size_t nan = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const ModelNaNs nans = round % 2 == 0 ? ModelNaNs::MachineOnly : ModelNaNs::AnyPayload;
+    Bytes alphabet = {0};
+    for (size_t i = 0, letters = 1 + random() % 12; i < letters; ++i) {
+      alphabet.push_back(static_cast<uint8_t>(random()));
+    }
+    // Texts of 0 to 5 bytes; short and long ones; once so many distinct
+    // triples (any byte) that the text is scored a part at a time.
+    const size_t size = round < 12    ? static_cast<size_t>(round % 6)
+                        : round == 12 ? 300000
+                                      : random() % (round % 5 == 0 ? 40000 : 3000);
+    Bytes text(size);
+    for (uint8_t& b : text) {
+      b = round == 12 ? static_cast<uint8_t>(random()) : alphabet[random() % alphabet.size()];
+    }
+    // Eleven models: a full block of eight and part of another; then a file
+    // that is not a statistics file and a missing one.
+    std::vector<CStatistics> models(11);
+    std::vector<std::u16string> paths;
+    for (size_t m = 0; m < models.size(); ++m) {
+      FillRandomModel(models[m], random, alphabet, nans);
+      const std::string name = std::to_string(round) + "-" + std::to_string(m) + ".dat";
+      kesto_test::WriteBytes(
+          directory.Join(name),
+          kesto_test::RawStatFile(7, EntriesWithRepeats(models[m], random, nans)));
+      paths.push_back(directory.Join16(name));
+    }
+    kesto_test::WriteBytes(directory.Join("not.dat"), {'N', 'O', 'T', '!'});
+    paths.push_back(directory.Join16("not.dat"));
+    paths.push_back(directory.Join16("missing.dat"));
+    const std::vector<std::u16string_view> views(paths.begin(), paths.end());
+    const std::array<double, kTableCount> weights = {models[0].Weights[0], models[0].Weights[1],
+                                                     models[0].Weights[2]};
+
+    CPlainRanking ranking(views, weights);
+    for (size_t at = 0; at < text.size();) {
+      // Pieces of one byte, of a few, and of many.
+      const size_t piece = std::min(text.size() - at, size_t{1} << (random() % 18));
+      ranking.Add(std::span(text).subspan(at, piece));
+      at += piece;
+    }
+    const std::vector<FileScore> scores = ranking.Finish();
+    ASSERT_EQ(scores.size(), paths.size());
+    for (size_t m = 0; m < models.size(); ++m) {
+      std::copy(weights.begin(), weights.end(), models[m].Weights);
+      const double expected = ReferenceScore(models[m], text);
+      SCOPED_TRACE(testing::Message()
+                   << "model " << m << ", size " << size << ", expected " << expected);
+      ASSERT_EQ(scores[m].Read, StatFileRead::Loaded);
+      EXPECT_EQ(scores[m].CharsetId, 7);
+      if (std::isnan(expected) && nans == ModelNaNs::AnyPayload) {
+        ASSERT_TRUE(std::isnan(scores[m].Score)) << scores[m].Score;
+      } else {
+        ASSERT_EQ(Bits(scores[m].Score), Bits(expected)) << scores[m].Score;
+      }
+      ++(std::isnan(expected) ? nan : finite);
+    }
+    EXPECT_EQ(scores[models.size()].Read, StatFileRead::NotLoadable);
+    EXPECT_EQ(scores[models.size() + 1].Read, StatFileRead::NotLoadable);
+  }
+  EXPECT_GT(finite, 100u);
+  EXPECT_GT(nan, 20u);
 }
 
 // ---- Scoring a file ----

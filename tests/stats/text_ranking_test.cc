@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,21 @@ constexpr uint8_t kIgnoreSet[] = {' ', '\n', 0};
 
 std::span<const uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+/// A reader that gives `text` in pieces of at most three bytes.
+TextPieceReader ReaderOf(std::string text) {
+  return [text, offset = size_t{0}](std::span<uint8_t> buffer, size_t& got) mutable {
+    got = std::min({buffer.size(), text.size() - offset, size_t{3}});
+    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), got, buffer.begin());
+    offset += got;
+    return true;
+  };
+}
+
+/// A reader of a text that cannot be read.
+bool FailingReader(std::span<uint8_t>, size_t&) {
+  return false;
 }
 
 class TextRankingTest : public testing::Test {
@@ -53,7 +69,7 @@ class TextRankingTest : public testing::Test {
 
 TEST_F(TextRankingTest, ASingleByteTextGetsARecordPerFileAndAZeroRecordForOneThatFails) {
   const TextRanking ranked =
-      RankText(Views, Bytes("the hat and the cat"), kStartWeights, Ranking::Plain);
+      RankText(Views, ReaderOf("the hat and the cat"), kStartWeights, Ranking::Plain);
   ASSERT_EQ(ranked.Files.size(), 4u);
   ASSERT_EQ(ranked.Records.size(), 4u);
   EXPECT_EQ(ranked.FallbackCharsetId, kDefaultCharsetId);
@@ -71,7 +87,7 @@ TEST_F(TextRankingTest, ASingleByteTextGetsARecordPerFileAndAZeroRecordForOneTha
 
 TEST_F(TextRankingTest, AUnicodeTextGetsOneRecordPerLanguageInItsForm) {
   const TextRanking ranked =
-      RankText(Views, Bytes("\xEF\xBB\xBFthe hat and the cat"), kStartWeights, Ranking::Plain);
+      RankText(Views, ReaderOf("\xEF\xBB\xBFthe hat and the cat"), kStartWeights, Ranking::Plain);
   ASSERT_EQ(ranked.Files.size(), 4u);
   EXPECT_EQ(ranked.FallbackCharsetId, kCharsetIdUtf8);
   // E (two files), D, and the empty tag of the missing file.
@@ -85,7 +101,8 @@ TEST_F(TextRankingTest, AUnicodeTextGetsOneRecordPerLanguageInItsForm) {
 }
 
 TEST_F(TextRankingTest, WithoutATextEveryLoadedFileScoresZero) {
-  const TextRanking ranked = RankText(Views, std::nullopt, kStartWeights, Ranking::Robust);
+  const TextRanking ranked = RankText(Views, FailingReader, kStartWeights, Ranking::Robust);
+  EXPECT_FALSE(ranked.TextRead);
   ASSERT_EQ(ranked.Records.size(), 4u);
   EXPECT_EQ(ranked.FallbackCharsetId, kDefaultCharsetId);
   for (size_t j = 0; j < 3; ++j) {

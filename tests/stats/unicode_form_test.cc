@@ -125,6 +125,51 @@ TEST(UnicodeFormTest, UnmarkedUtf16NeedsOneZeroHighByteInEightUnits) {
   EXPECT_EQ(RecognizeUnicodeForm(Wide(words, 2, false, false)).Form, UnicodeForm::None);
 }
 
+TEST(UnicodeFormTest, PiecesGiveTheFormOfTheWholeTextWhereverTheyAreCut) {
+  const std::u32string text = U"Grüße, Привет \U0001F600 ok";
+  Bytes unpairedAtTheEnd = Wide(U"ab", 2, false, false);
+  unpairedAtTheEnd.insert(unpairedAtTheEnd.end(), {0x00, 0xD8});
+  const std::pair<const char*, Bytes> cases[] = {
+      {"empty", {}},
+      {"utf-16le, a surrogate pair inside", Wide(text, 2, false, false)},
+      {"utf-16be with mark", Wide(text, 2, true, true)},
+      {"utf-32le", Wide(text, 4, false, false)},
+      {"utf-32be with mark", Wide(text, 4, true, true)},
+      {"utf-8, four-byte sequence", B("smile \xF0\x9F\x98\x80 ok")},
+      {"utf-8 cut inside its last sequence", B("Gr\xC3\xBC\xC3")},
+      {"utf-8 cut in the middle", B("Gr\xC3 ok \xC3\xBC")},
+      {"utf-16le ending in an unpaired high surrogate", unpairedAtTheEnd},
+      {"utf-16le of odd length", B("a\0b\0c\0d")},
+      {"Latin-1", B("Gr\xFC\xDF"
+                    "e")},
+      {"utf-32le mark alone", B("\xFF\xFE\0\0")},
+      {"utf-16 mark alone", B("\xFF\xFE")},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const RecognizedForm whole = RecognizeUnicodeForm(bytes);
+    auto check = [&](const std::vector<size_t>& cuts) {
+      CUnicodeFormRecognizer recognizer;
+      size_t at = 0;
+      for (const size_t cut : cuts) {
+        recognizer.Add(std::span(bytes).subspan(at, cut - at));
+        at = cut;
+      }
+      recognizer.Add(std::span(bytes).subspan(at));
+      const RecognizedForm pieces = recognizer.Finish();
+      EXPECT_EQ(pieces.Form, whole.Form);
+      EXPECT_EQ(pieces.MarkSize, whole.MarkSize);
+    };
+    std::vector<size_t> everyByte;
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      check({cut});
+      everyByte.push_back(cut);
+    }
+    check(everyByte);
+  }
+}
+
 TEST(UnicodeFormTest, DecodesEveryFormToTheSameCodePoints) {
   const std::u32string text = U"Grüße, Привет \U0001F600 ok\n";
   for (int width : {2, 4}) {

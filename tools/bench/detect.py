@@ -8,9 +8,12 @@ text), runs `kestoanalyzer /detect` on each against the full set of shipped
 statistics files, and Debian's `uchardet` (installed with apt-get when missing)
 on the same files in the same run, N times each, alternating, with the robust
 ranking (/robust) in between.  Prints the median wall time, the median peak
-resident memory (from the kernel's rusage of each child), the ratio of the
-medians to uchardet's and the median of the pairwise ratios robust / plain.  Not a test: the figures depend
-on the machine and its load: run it on an otherwise idle machine.
+resident memory (from the kernel's rusage of each child), the median of the
+pairwise ratios of whole-process CPU time (user + system) kestoanalyzer /
+uchardet, and the median of the pairwise ratios robust / plain.  Then the
+peak memory of the plain detect of a 100 MiB text (the German text
+repeated).  Not a test: the figures depend on the machine and its load: run
+it on an otherwise idle machine.
 
 Statistics files: by default the release build's build/release/models,
 copied into the working directory of the runs; --tool PATH alone runs an
@@ -33,8 +36,9 @@ from tools.corpus import corpus, encode
 
 TEXTS = (("DEU", "ISO-8859-1"), ("RUS", "Windows-1251"))
 SIZES = ((10 * 1024, "10 KiB"), (1024 * 1024, "1 MiB"))
-TARGETS_MS = {10 * 1024: 50.0, 1024 * 1024: 500.0}
+TARGET_CPU_RATIO = 3.0
 TARGET_PEAK_MIB = 64.0
+LARGE_SIZE = 100 * 1024 * 1024
 GNU_TIME = "/usr/bin/time"
 
 
@@ -48,20 +52,34 @@ def text_of(tag, charset, size):
 
 
 def measure(command, cwd, report):
-    """(wall seconds, peak resident KiB) of one run of ``command``.
+    """(wall seconds, CPU seconds, peak resident KiB) of ``command``.
 
-    GNU time reports the peak: the rusage of a child forked from this Python
-    process would count the pages it shared with Python before its exec.
+    The wall and CPU time (user + system, to the microsecond) come from the
+    kernel's rusage of one run spawned here; the peak from a second run under
+    GNU time, as the rusage of a child spawned from this Python process would
+    count pages it shared with Python before its exec.
     """
-    start = time.perf_counter()
+    devnull = os.open(os.devnull, os.O_RDWR)
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawnp(command[0], command, dict(os.environ), file_actions=[
+            (os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.chdir(here)
+        os.close(devnull)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{' '.join(command)}: exit {os.waitstatus_to_exitcode(status)}")
     result = subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command, cwd=cwd,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    elapsed = time.perf_counter() - start
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(command)}: exit {result.returncode}")
     with open(report, encoding="ascii") as handle:
         peak = int(handle.read().split()[-1])
-    return elapsed, peak
+    return elapsed, usage.ru_utime + usage.ru_stime, peak
 
 
 def ensure(program, package):
@@ -112,39 +130,50 @@ def main(argv=None):
         print()
         header = f"{'text':<24} {'kesto ms':>9} {'peak MiB':>9} {'robust ms':>10} {'/plain':>7}"
         if have_uchardet:
-            header += f" {'uchardet ms':>12} {'peak MiB':>9} {'ratio':>7}"
+            header += f" {'uchardet ms':>12} {'peak MiB':>9} {'CPU ratio':>10}"
         print(header)
         verdicts = []
+        report = os.path.join(scratch, "time.txt")
         for byte_size, label in SIZES:
             for tag, charset in TEXTS:
                 path = os.path.join(scratch, f"{tag}-{charset}-{byte_size}.txt")
                 with open(path, "wb") as handle:
                     handle.write(text_of(tag, charset, byte_size))
                 kesto, robust, uchar = [], [], []
-                report = os.path.join(scratch, "time.txt")
                 for _ in range(args.runs):
                     kesto.append(measure([tool, "/detect", path], work, report))
                     robust.append(measure([tool, "/detect", path, "/robust"], work, report))
                     if have_uchardet:
                         uchar.append(measure(["uchardet", path], work, report))
-                k_ms = statistics.median(t for t, _ in kesto) * 1000
-                k_mib = statistics.median(m for _, m in kesto) / 1024
-                r_ms = statistics.median(t for t, _ in robust) * 1000
-                r_ratio = statistics.median(r / k for (r, _), (k, _) in zip(robust, kesto))
+                k_ms = statistics.median(t for t, _, _ in kesto) * 1000
+                k_mib = statistics.median(m for _, _, m in kesto) / 1024
+                r_ms = statistics.median(t for t, _, _ in robust) * 1000
+                r_ratio = statistics.median(r / k for (r, _, _), (k, _, _) in zip(robust, kesto))
                 line = (f"{label + ' ' + tag + ' ' + charset:<24} {k_ms:9.1f} {k_mib:9.1f} "
                         f"{r_ms:10.1f} {r_ratio:6.2f}x")
                 if have_uchardet:
-                    u_ms = statistics.median(t for t, _ in uchar) * 1000
-                    u_mib = statistics.median(m for _, m in uchar) / 1024
-                    line += f" {u_ms:12.1f} {u_mib:9.1f} {k_ms / u_ms:6.1f}x"
+                    u_ms = statistics.median(t for t, _, _ in uchar) * 1000
+                    u_mib = statistics.median(m for _, _, m in uchar) / 1024
+                    ratio = statistics.median(k / u for (_, k, _), (_, u, _) in zip(kesto, uchar))
+                    line += f" {u_ms:12.1f} {u_mib:9.1f} {ratio:9.1f}x"
+                    verdicts.append((f"{label} {tag}: CPU time {ratio:.1f} x uchardet's <= "
+                                     f"{TARGET_CPU_RATIO:.0f} x", ratio <= TARGET_CPU_RATIO))
                 print(line, flush=True)
-                verdicts.append((label, k_ms, k_mib))
+
+        # Memory at a size no text of the samples has: the German text repeated.
+        tag, charset = TEXTS[0]
+        path = os.path.join(scratch, f"{tag}-{charset}-{LARGE_SIZE}.txt")
+        with open(path, "wb") as handle:
+            handle.write(text_of(tag, charset, LARGE_SIZE))
+        large = [measure([tool, "/detect", path], work, report) for _ in range(max(1, args.runs // 4))]
+        large_mib = statistics.median(m for _, _, m in large) / 1024
+        print(f"{'100 MiB ' + tag + ' ' + charset:<24} "
+              f"{statistics.median(t for t, _, _ in large) * 1000:9.1f} {large_mib:9.1f}")
+        verdicts.append((f"100 MiB: peak {large_mib:.1f} MiB <= {TARGET_PEAK_MIB:.0f} MiB",
+                         large_mib <= TARGET_PEAK_MIB))
         print()
-        for label, k_ms, k_mib in verdicts:
-            goal = TARGETS_MS[next(s for s, l in SIZES if l == label)]
-            print(f"target {label}: {k_ms:.1f} ms <= {goal:.0f} ms: {'met' if k_ms <= goal else 'NOT met'}; "
-                  f"peak {k_mib:.1f} MiB <= {TARGET_PEAK_MIB:.0f} MiB: "
-                  f"{'met' if k_mib <= TARGET_PEAK_MIB else 'NOT met'}")
+        for what, met in verdicts:
+            print(f"target {what}: {'met' if met else 'NOT met'}")
         if not have_uchardet:
             print("uchardet is not installed and could not be installed: no comparison")
     finally:

@@ -1,0 +1,127 @@
+#include "stats/plain_ranking.h"
+
+#include <algorithm>
+
+#include "stats/parallel.h"
+#include "stats/stat_entries.h"
+
+namespace {
+
+/// Writes a file's entries into one lane of the rows of a text.
+class CLaneWriter : public CStatEntryReceiver {
+ public:
+  CLaneWriter(const CPreparedText& text, CLaneRows& rows, size_t lane)
+      : Text(text), Rows(rows), Lane(lane) {}
+
+  void BeginTable(int, uint32_t) override {}
+
+  void TakeEntries(int n, std::span<const uint8_t> entries) override {
+    const uint8_t* const end = entries.data() + entries.size();
+    switch (n) {
+      case 0:
+        for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
+          const uint32_t key = EntryKey(entry);
+          if (key < 256) {
+            Rows.Singles(key)[Lane] = EntryValue(entry);
+          }
+        }
+        break;
+      case 1:
+        for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
+          const uint32_t key = EntryKey(entry);
+          if (key < 65536) {
+            const uint32_t id = Text.PairIdOf(key);
+            if (id != CKeyIndex::kAbsent) {
+              Rows.Pairs(id)[Lane] = EntryValue(entry);
+            }
+          }
+        }
+        break;
+      default:
+        for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
+          const uint32_t key = EntryKey(entry);
+          if (IsSequenceKeyOf(2, key)) {
+            const uint32_t id = Text.TripleIdOf(key);
+            if (id != CKeyIndex::kAbsent) {
+              Rows.Triples(id)[Lane] = EntryValue(entry);
+            }
+          }
+        }
+        break;
+    }
+  }
+
+ private:
+  const CPreparedText& Text;
+  CLaneRows& Rows;
+  size_t Lane;
+};
+
+}  // namespace
+
+CPlainRanking::CPlainRanking(std::span<const std::u16string_view> paths,
+                             std::span<const double, kTableCount> weights)
+    : Paths(paths), Results(paths.size()), Sums((paths.size() + kLanes - 1) / kLanes) {
+  std::copy(weights.begin(), weights.end(), Weights.begin());
+}
+
+void CPlainRanking::Add(std::span<const uint8_t> text) {
+  for (size_t at = 0; at < text.size(); at += kLargestTextPiece) {
+    AddPiece(text.subspan(at, std::min(kLargestTextPiece, text.size() - at)));
+  }
+}
+
+void CPlainRanking::AddPiece(std::span<const uint8_t> piece) {
+  std::vector<uint8_t> joined;
+  std::span<const uint8_t> rest = piece;
+  if (!Tail.empty()) {
+    joined = Tail;
+    joined.insert(joined.end(), piece.begin(), piece.end());
+    rest = joined;
+  }
+  // A text of many distinct triples is scored a part at a time.
+  while (rest.size() > 4) {
+    const CPreparedText text(rest, kMostTriplesAtOnce);
+    ScorePiece(text);
+    rest = rest.subspan(text.PositionCount());
+  }
+  // Its last four bytes (or fewer) begin the next piece's positions.
+  Tail.assign(rest.begin(), rest.end());
+}
+
+std::vector<FileScore> CPlainRanking::Finish() {
+  if (!Read) {
+    ScorePiece(CPreparedText(std::span<const uint8_t>{}));  // every file's header and status
+  }
+  for (size_t j = 0; j < Results.size(); ++j) {
+    if (Results[j].Read == StatFileRead::Loaded) {
+      Results[j].Score = Sums[j / kLanes].Score(j % kLanes, Weights);
+    }
+  }
+  return Results;
+}
+
+void CPlainRanking::ScorePiece(const CPreparedText& text) {
+  const bool first = !Read;
+  ForEachInParallel(Sums.size(), [&](size_t block) {
+    // Kept by each thread from block to block.
+    thread_local CLaneRows rows;
+    thread_local std::vector<uint8_t> buffer;
+    rows.Reset(text);
+    const size_t begin = block * kLanes;
+    const size_t end = std::min(begin + kLanes, Paths.size());
+    for (size_t j = begin; j < end; ++j) {
+      CLaneWriter writer(text, rows, j - begin);
+      StatFileHeader header;
+      const StatFileRead read = ReadStatisticsEntries(Paths[j], buffer, header, writer);
+      if (first) {
+        Results[j] = {read, header.Language, header.CharsetId};
+      }
+      if (read != StatFileRead::Loaded) {
+        rows.ClearLane(j - begin);  // what a file read in part wrote is not its content
+      }
+    }
+    rows.AddPositions(text, Sums[block]);
+  });
+  Read = true;
+}
