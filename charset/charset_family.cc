@@ -13,6 +13,14 @@ constexpr int32_t kLastEbcdicId = 59;   // EBCDIC-1026
 //    ("cp037", "cp500", "cp875", "cp1026")}) == 1 and bytes([b]).decode("cp037") < "\x80"]
 constexpr std::array<uint64_t, 4> kEbcdicShared = {0xB084E0E0F34FF8AFULL, 0x6400F80370017801ULL,
                                                    0x000003FC03FE03FEULL, 0x03FF03FC03FE03FEULL};
+// The 52 of them that are letters (a-z at 0x81-0xA9, A-Z at 0xC1-0xE9, in
+// three runs each), from the same list: [... if ....isalpha()].
+constexpr std::array<uint64_t, 4> kEbcdicSharedLetters = {0, 0, 0x000003FC03FE03FEULL,
+                                                          0x000003FC03FE03FEULL};
+
+bool IsBitSet(const std::array<uint64_t, 4>& bits, uint8_t byte) {
+  return ((bits[byte / 64] >> (byte % 64)) & 1) != 0;
+}
 
 }  // namespace
 
@@ -25,5 +33,13 @@ bool IsSharedByte(CharsetFamily family, uint8_t byte) {
   if (family == CharsetFamily::Ascii) {
     return byte < 0x80;
   }
-  return ((kEbcdicShared[byte / 64] >> (byte % 64)) & 1) != 0;
+  return IsBitSet(kEbcdicShared, byte);
+}
+
+bool IsSharedLetter(CharsetFamily family, uint8_t byte) {
+  if (family == CharsetFamily::Ascii) {
+    const uint8_t lower = byte | 0x20;
+    return lower >= 'a' && lower <= 'z';
+  }
+  return IsBitSet(kEbcdicSharedLetters, byte);
 }

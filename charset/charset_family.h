@@ -16,3 +16,6 @@ CharsetFamily GetCharsetFamily(int32_t charsetId);
 
 /// Whether every charset of `family` reads `byte` as the same ASCII character.
 bool IsSharedByte(CharsetFamily family, uint8_t byte);
+
+/// Whether every charset of `family` reads `byte` as the same ASCII letter.
+bool IsSharedLetter(CharsetFamily family, uint8_t byte);

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "charset/byte_classes.h"
 #include "charset/charset_family.h"
@@ -85,16 +86,21 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
     const uint32_t tail = kept[p - 1] | static_cast<uint32_t>(kept[p]) << 8;
     const uint32_t id = TripleIndex.Insert(lead | static_cast<uint32_t>(kept[p]) << 16);
     if (id == Triples.size()) {
-      auto sharedBy = [&](CharsetFamily family) {
-        return IsSharedByte(family, kept[p - 2]) && IsSharedByte(family, kept[p - 1]) &&
-               IsSharedByte(family, kept[p]);
+      auto sharingBy = [&](CharsetFamily family) {
+        const std::span<const uint8_t> bytes(&kept[p - 2], 3);
+        if (!std::ranges::all_of(bytes, [family](uint8_t b) { return IsSharedByte(family, b); })) {
+          return Sharing::None;
+        }
+        return std::ranges::any_of(bytes, [family](uint8_t b) { return IsSharedLetter(family, b); })
+                   ? Sharing::Shared
+                   : Sharing::NoLetter;
       };
       Triples.push_back({pairId(lead),
                          pairId(tail),
                          0,
                          kept[p - 1],
                          kept[p],
-                         {sharedBy(CharsetFamily::Ascii), sharedBy(CharsetFamily::Ebcdic)}});
+                         {sharingBy(CharsetFamily::Ascii), sharingBy(CharsetFamily::Ebcdic)}});
     }
     ++Triples[id].Count;
     ++Evidence;
@@ -156,10 +162,17 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
         p = kNoCharacter;
         break;
       case ByteClass::Character:
-        p = Prediction(id, model);
-        if (triple.SharedBy[static_cast<size_t>(family)]) {
-          p = kModelShare * p +
-              (1 - kModelShare) * (background.empty() ? kBackground : background[id]);
+        switch (triple.SharingBy[static_cast<size_t>(family)]) {
+          case Sharing::None:
+            p = Prediction(id, model);
+            break;
+          case Sharing::Shared:
+            p = kModelShare * Prediction(id, model) +
+                (1 - kModelShare) * (background.empty() ? kBackground : background[id]);
+            break;
+          case Sharing::NoLetter:
+            p = kBackground;
+            break;
         }
         break;
     }

@@ -20,6 +20,10 @@
 //     Given an English model, the background explains them partly as English
 //     does, so that English mixed into a text (markup words, the originals of
 //     a message catalogue, comments) is no evidence for English;
+//   - where the three shared bytes hold no letter (numbers, timestamps,
+//     punctuation, the leftovers of markup), every model of the family is
+//     given the background alone: such runs tell neither charsets nor
+//     languages apart, yet the models that saw more of them would win;
 //   - white space and control bytes are predicted by no model and skipped.
 // The result is the log-likelihood of the text's evidence under the model:
 // larger is better, comparable between models for the same text.
@@ -61,13 +65,20 @@ class CRobustText {
   /// The model's prediction of the last byte of triple `id` from the two before it.
   double Prediction(size_t id, const Resolved& model) const;
 
+  /// How a triple's bytes stand in a charset family.
+  enum class Sharing : uint8_t {
+    None,      // a byte reads differently in the family's charsets
+    Shared,    // all three bytes are shared, a letter among them
+    NoLetter,  // all three bytes are shared, none of them a letter
+  };
+
   struct Triple {
     uint32_t LeadPairId;  // its first two bytes, among the text's pairs
     uint32_t TailPairId;  // its last two bytes
     double Count = 0;
     uint8_t Middle;
     uint8_t Last;
-    std::array<bool, 2> SharedBy;  // by family: all three bytes shared by it
+    std::array<Sharing, 2> SharingBy;  // by family
   };
 
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -118,21 +119,37 @@ TEST(RobustScoreTest, ACharsetsNoBreakSpaceIsNeutralAndItsUndefinedBytesRuleItOu
   EXPECT_GT(dots.LogLikelihood(tables, kWindows1252), dots.LogLikelihood(tables, kIso88591));
 }
 
-TEST(RobustScoreTest, EnglishMixedIntoATextCountsLessForEnglish) {
-  // A second ASCII "language": the pseudo-prose with its letters permuted.
-  auto other = [](std::vector<uint8_t> text) {
-    for (uint8_t& c : text) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<uint8_t>('a' + (c - 'a') * 7 % 26);
-      }
+/// A second ASCII "language": the pseudo-prose with its letters permuted.
+std::vector<uint8_t> PermutedProse(size_t size, uint32_t seed) {
+  std::vector<uint8_t> text = kesto_test::MakePseudoText(size, seed);
+  for (uint8_t& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<uint8_t>('a' + (c - 'a') * 7 % 26);
     }
-    return text;
-  };
+  }
+  return text;
+}
+
+/// `count` subtitle timings, "12\n00:01:02,345 --> 00:01:04,567\n\n".
+std::vector<uint8_t> Timings(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    const int start = i * 37 % 3600;
+    char cue[64];
+    std::snprintf(cue, sizeof cue, "%d\n00:%02d:%02d,%03d --> 00:%02d:%02d,%03d\n\n", i, start / 60,
+                  start % 60, i * 71 % 1000, (start + 3) / 60 % 60, (start + 3) % 60,
+                  i * 13 % 1000);
+    text += cue;
+  }
+  return Bytes(text);
+}
+
+TEST(RobustScoreTest, EnglishMixedIntoATextCountsLessForEnglish) {
   const SequenceTables english = Train(kesto_test::MakePseudoText(20000, 13));
-  const SequenceTables foreign = Train(other(kesto_test::MakePseudoText(20000, 14)));
+  const SequenceTables foreign = Train(PermutedProse(20000, 14));
   // A catalogue: English originals and their translations, half and half.
   std::vector<uint8_t> catalogue = kesto_test::MakePseudoText(2000, 15);
-  Append(catalogue, other(kesto_test::MakePseudoText(2000, 16)));
+  Append(catalogue, PermutedProse(2000, 16));
   CRobustText text(catalogue);
   const double marginAlone =
       text.LogLikelihood(english, kIso88591) - text.LogLikelihood(foreign, kIso88591);
@@ -145,6 +162,23 @@ TEST(RobustScoreTest, EnglishMixedIntoATextCountsLessForEnglish) {
   CRobustText plain(kesto_test::MakePseudoText(3000, 17));
   plain.UseEnglish(CharsetFamily::Ascii, english);
   EXPECT_GT(plain.LogLikelihood(english, kIso88591), plain.LogLikelihood(foreign, kIso88591));
+}
+
+TEST(RobustScoreTest, RunsOfDigitsAndPunctuationFavourNoModel) {
+  // Subtitles: a few lines of one language among many timings. The model of
+  // the other language saw timings in training; it must not win by them.
+  std::vector<uint8_t> withTimings = PermutedProse(20000, 20);
+  Append(withTimings, Timings(500));
+  const SequenceTables other = Train(withTimings);
+  const SequenceTables prose = Train(kesto_test::MakePseudoText(20000, 21));
+  std::vector<uint8_t> subtitles = Timings(200);
+  Append(subtitles, kesto_test::MakePseudoText(300, 22));
+  const CRobustText text(subtitles);
+  EXPECT_GT(text.LogLikelihood(prose, kIso88591), text.LogLikelihood(other, kIso88591));
+  // Timings alone: every model of the family alike.
+  const CRobustText timings(Timings(50));
+  EXPECT_GT(timings.EvidenceCount(), 0u);
+  EXPECT_EQ(timings.LogLikelihood(prose, kIso88591), timings.LogLikelihood(other, kIso88591));
 }
 
 TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
