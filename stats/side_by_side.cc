@@ -36,35 +36,27 @@ static_assert(kLanes == 8, "the loop below adds eight lanes as two vectors of fo
                                                        const uint32_t* tripleIds, size_t positions,
                                                        const double* singles, const double* pairs,
                                                        const double* triples, LaneSums& sums) {
-  Lanes4 s0a;
-  Lanes4 s0b;
-  Lanes4 s1a;
-  Lanes4 s1b;
-  Lanes4 s2a;
-  Lanes4 s2b;
-  Load(s0a, &sums.Singles[0]);
-  Load(s0b, &sums.Singles[4]);
-  Load(s1a, &sums.Pairs[0]);
-  Load(s1b, &sums.Pairs[4]);
-  Load(s2a, &sums.Triples[0]);
-  Load(s2b, &sums.Triples[4]);
-  for (size_t p = 0; p < positions; ++p) {
-    const double* const r0 = singles + size_t{bytes[p]} * kLanes;
-    const double* const r1 = pairs + size_t{pairIds[p]} * kLanes;
-    const double* const r2 = triples + size_t{tripleIds[p]} * kLanes;
-    Add(s0a, r0);
-    Add(s0b, r0 + 4);
-    Add(s1a, r1);
-    Add(s1b, r1 + 4);
-    Add(s2a, r2);
-    Add(s2b, r2 + 4);
+  // Per table (single bytes, pairs, triples) its eight sums, as two vectors.
+  double* const sumRows[kTableCount] = {sums.Singles.data(), sums.Pairs.data(),
+                                        sums.Triples.data()};
+  Lanes4 lanes[kTableCount][2];
+  for (size_t n = 0; n < kTableCount; ++n) {
+    Load(lanes[n][0], sumRows[n]);
+    Load(lanes[n][1], sumRows[n] + 4);
   }
-  Store(s0a, &sums.Singles[0]);
-  Store(s0b, &sums.Singles[4]);
-  Store(s1a, &sums.Pairs[0]);
-  Store(s1b, &sums.Pairs[4]);
-  Store(s2a, &sums.Triples[0]);
-  Store(s2b, &sums.Triples[4]);
+  for (size_t p = 0; p < positions; ++p) {
+    const double* const rows[kTableCount] = {singles + size_t{bytes[p]} * kLanes,
+                                             pairs + size_t{pairIds[p]} * kLanes,
+                                             triples + size_t{tripleIds[p]} * kLanes};
+    for (size_t n = 0; n < kTableCount; ++n) {
+      Add(lanes[n][0], rows[n]);
+      Add(lanes[n][1], rows[n] + 4);
+    }
+  }
+  for (size_t n = 0; n < kTableCount; ++n) {
+    Store(lanes[n][0], sumRows[n]);
+    Store(lanes[n][1], sumRows[n] + 4);
+  }
 }
 
 }  // namespace
