@@ -105,6 +105,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
     ++Triples[id].Count;
     ++Evidence;
   }
+  TripleLookup = CKeyLookup(TripleIndex.Keys());
 }
 
 CRobustText::Resolved CRobustText::Resolve(const SequenceTables& tables) const {
@@ -112,7 +113,7 @@ CRobustText::Resolved CRobustText::Resolve(const SequenceTables& tables) const {
       ResolveTable(tables[0], 0, 256, [](uint32_t key) { return key; }),
       ResolveTable(tables[1], 1, PairCount, [this](uint32_t key) { return PairIdOfKey[key]; }),
       ResolveTable(tables[2], 2, static_cast<uint32_t>(Triples.size()),
-                   [this](uint32_t key) { return TripleIndex.Find(key); })};
+                   [this](uint32_t key) { return TripleLookup.IdOf(key); })};
   // The triples' frequencies are cleaned where they are used: most are read once.
   for (std::vector<double>* values : {&resolved.Singles, &resolved.Pairs}) {
     for (double& value : *values) {

@@ -36,6 +36,7 @@
 
 #include "charset/charset_family.h"
 #include "core/key_index.h"
+#include "stats/key_lookup.h"
 #include "stats/statistics.h"
 
 /// A text with its markup removed and its distinct triples counted.
@@ -84,6 +85,7 @@ class CRobustText {
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
   uint32_t PairCount = 0;
   CKeyIndex TripleIndex;
+  CKeyLookup TripleLookup;      // TripleIndex's keys, for resolving models
   std::vector<Triple> Triples;  // by id in TripleIndex
   uint64_t Evidence = 0;
   std::array<std::vector<double>, 2> Backgrounds;  // by family; empty: a constant

@@ -3,36 +3,10 @@
 #include "stats/resolve_table.h"
 #include "stats/text_file.h"
 
-namespace {
-
-// Bits of the triple filter per distinct triple of the text: few enough to
-// stay in the cache, enough that a key the text lacks rarely needs a probe.
-constexpr size_t kFilterBitsPerTriple = 16;
-constexpr uint32_t kSmallestFilterBits = 6;  // one word
-constexpr uint32_t kLargestFilterBits = 24;  // 2 MiB
-// Slots of the triple table per distinct triple: a key the text lacks mostly
-// meets an empty slot at once.
-constexpr size_t kSlotsPerTriple = 4;
-
-/// The bits of the smallest power of two of at least `count`, from
-/// kSmallestFilterBits up to `most`.
-uint32_t BitsFor(size_t count, uint32_t most) {
-  uint32_t bits = kSmallestFilterBits;
-  while (bits < most && (size_t{1} << bits) < count) {
-    ++bits;
-  }
-  return bits;
-}
-
-}  // namespace
-
 CPreparedText::CPreparedText(std::span<const uint8_t> text) : CPreparedText(text, SIZE_MAX) {}
 
 CPreparedText::CPreparedText(std::span<const uint8_t> text, size_t mostTriples)
-    : PairIdOfKey(65536, CKeyIndex::kAbsent),
-      PairBits(65536 / 64, 0),
-      TripleFilter(1, 0),
-      FilterShift(32 - kSmallestFilterBits) {
+    : PairIdOfKey(65536, CKeyIndex::kAbsent), PairBits(65536 / 64, 0) {
   if (text.size() <= 4) {
     return;
   }
@@ -58,25 +32,7 @@ CPreparedText::CPreparedText(std::span<const uint8_t> text, size_t mostTriples)
   Singles.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(positions));
   PairIds.resize(positions);
   TripleIds.resize(positions);
-  const size_t triples = Triples.Keys().size();
-  const uint32_t filterBits = BitsFor(kFilterBitsPerTriple * triples, kLargestFilterBits);
-  FilterShift = 32 - filterBits;
-  TripleFilter.assign((size_t{1} << filterBits) / 64, 0);
-  const uint32_t slotBits = BitsFor(kSlotsPerTriple * triples, 30);
-  SlotShift = 32 - slotBits;
-  SlotMask = (uint32_t{1} << slotBits) - 1;
-  TripleSlots.assign(size_t{1} << slotBits, kNoTriple);
-  for (uint32_t id = 0; id < triples; ++id) {
-    const uint32_t key = Triples.Keys()[id];
-    const uint32_t hash = key * 0x9E3779B1u;
-    const uint32_t bit = hash >> FilterShift;
-    TripleFilter[bit >> 6] |= uint64_t{1} << (bit & 63);
-    uint32_t slot = hash >> SlotShift;
-    while (TripleSlots[slot] != kNoTriple) {
-      slot = (slot + 1) & SlotMask;
-    }
-    TripleSlots[slot] = key | uint64_t{id} << 32;
-  }
+  TripleLookup = CKeyLookup(Triples.Keys());
 }
 
 double CPreparedText::Score(const CStatistics& model) const {

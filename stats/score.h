@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/key_index.h"
+#include "stats/key_lookup.h"
 #include "stats/statistics.h"
 
 /// A text with its sequences numbered: for each position the id of its pair
@@ -56,30 +57,10 @@ class CPreparedText {
     return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
   }
 
-  /// The id of a triple key (below 2^24), or CKeyIndex::kAbsent. Most keys a
-  /// model has are not in a text: a bit per hash of the text's triples
-  /// answers most of them without a probe; the others probe a table of keys
-  /// and ids held side by side.
-  uint32_t TripleIdOf(uint32_t key) const {
-    const uint32_t hash = key * 0x9E3779B1u;
-    const uint32_t bit = hash >> FilterShift;
-    if ((TripleFilter[bit >> 6] >> (bit & 63) & 1) == 0) {
-      return CKeyIndex::kAbsent;
-    }
-    for (uint32_t slot = hash >> SlotShift;; slot = (slot + 1) & SlotMask) {
-      const uint64_t entry = TripleSlots[slot];
-      if (static_cast<uint32_t>(entry) == key) {
-        return static_cast<uint32_t>(entry >> 32);
-      }
-      if (static_cast<uint32_t>(entry) == kNoTriple) {
-        return CKeyIndex::kAbsent;
-      }
-    }
-  }
+  /// The id of a triple key (below 2^24), or CKeyIndex::kAbsent (see key_lookup.h).
+  uint32_t TripleIdOf(uint32_t key) const { return TripleLookup.IdOf(key); }
 
  private:
-  static constexpr uint32_t kNoTriple = UINT32_MAX;  // an empty slot: no triple has this key
-
   std::vector<uint8_t> Singles;   // the byte at each position
   std::vector<uint16_t> PairIds;  // a text has at most 2^16 distinct pairs
   std::vector<uint32_t> TripleIds;
@@ -88,11 +69,7 @@ class CPreparedText {
   std::vector<uint32_t> PairKeysById;
   uint32_t PairCount = 0;
   CKeyIndex Triples;
-  std::vector<uint64_t> TripleFilter;  // bits set by the text's triples
-  uint32_t FilterShift = 32;
-  std::vector<uint64_t> TripleSlots;  // key | id << 32, or kNoTriple
-  uint32_t SlotShift = 32;
-  uint32_t SlotMask = 0;
+  CKeyLookup TripleLookup;
 };
 
 /// Scores `text` against `model` into `score`. Always true. Only tests,
