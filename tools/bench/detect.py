@@ -95,12 +95,18 @@ def ensure(program, package):
     return shutil.which(program) is not None
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def parse_arguments(argv, description, runs, models_help):
+    """The parser and the arguments of a benchmark of /detect: --tool, --models, --runs."""
+    parser = argparse.ArgumentParser(description=description.split("\n\n")[0])
     parser.add_argument("--tool", help="kestoanalyzer (default: the release build)")
-    parser.add_argument("--models", help="directory of the .dat files to detect against")
-    parser.add_argument("--runs", type=int, default=11)
-    args = parser.parse_args(argv)
+    parser.add_argument("--models", help=models_help)
+    parser.add_argument("--runs", type=int, default=runs)
+    return parser, parser.parse_args(argv)
+
+
+def main(argv=None):
+    parser, args = parse_arguments(argv, __doc__, 11,
+                                   "directory of the .dat files to detect against")
     tool, models = args.tool, args.models
     if tool is None:
         tool = os.path.join(ROOT, "build", "release", "app", "kestoanalyzer")

@@ -14,7 +14,6 @@ figures depend on the machine and its load.
 Uses the timing of bench/detect/run (GNU time for the peak memory).
 """
 
-import argparse
 import os
 import shutil
 import statistics
@@ -41,11 +40,8 @@ def texts_of(tag, charset, codec):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--tool", help="kestoanalyzer (default: the release build)")
-    parser.add_argument("--models", help="directory of the .dat files (default: the release build's)")
-    parser.add_argument("--runs", type=int, default=7)
-    args = parser.parse_args(argv)
+    parser, args = bench.parse_arguments(argv, __doc__, 7,
+                                         "directory of the .dat files (default: the release build's)")
     tool = os.path.abspath(args.tool or os.path.join(ROOT, "build", "release", "app",
                                                      "kestoanalyzer"))
     models = args.models or os.path.join(ROOT, "build", "release", "models")
@@ -75,8 +71,8 @@ def main(argv=None):
                     runs[path].append(bench.measure([tool, "/detect", path], work, report))
             times = []
             for label, path, size in medians:
-                ms = statistics.median(t for t, _ in runs[path]) * 1000
-                mib = statistics.median(m for _, m in runs[path]) / 1024
+                ms = statistics.median(t for t, _, _ in runs[path]) * 1000
+                mib = statistics.median(m for _, _, m in runs[path]) / 1024
                 times.append(ms)
                 print(f"{tag + ' ' + label:<30} {size:9d} {ms:8.1f} {mib:9.1f}")
             ratios.append((tag, times[0] / times[1]))
