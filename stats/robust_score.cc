@@ -72,6 +72,7 @@ double Conditional(double numerator, double denominator) {
 
 CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKeyIndex::kAbsent) {
   const std::vector<uint8_t> kept = RemoveMarkup(text);
+  CKeyIndex tripleIndex;  // only while the triples are numbered; TripleLookup serves after
   auto pairId = [this](uint32_t pair) {
     if (PairIdOfKey[pair] == CKeyIndex::kAbsent) {
       PairIdOfKey[pair] = PairCount++;
@@ -84,7 +85,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
     }
     const uint32_t lead = kept[p - 2] | static_cast<uint32_t>(kept[p - 1]) << 8;
     const uint32_t tail = kept[p - 1] | static_cast<uint32_t>(kept[p]) << 8;
-    const uint32_t id = TripleIndex.Insert(lead | static_cast<uint32_t>(kept[p]) << 16);
+    const uint32_t id = tripleIndex.Insert(lead | static_cast<uint32_t>(kept[p]) << 16);
     if (id == Triples.size()) {
       auto sharingBy = [&](CharsetFamily family) {
         const std::span<const uint8_t> bytes(&kept[p - 2], 3);
@@ -105,7 +106,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
     ++Triples[id].Count;
     ++Evidence;
   }
-  TripleLookup = CKeyLookup(TripleIndex.Keys());
+  TripleLookup = CKeyLookup(tripleIndex.Keys());
 }
 
 CRobustText::Resolved CRobustText::Resolve(const SequenceTables& tables) const {

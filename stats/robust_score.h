@@ -84,9 +84,8 @@ class CRobustText {
 
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
   uint32_t PairCount = 0;
-  CKeyIndex TripleIndex;
-  CKeyLookup TripleLookup;      // TripleIndex's keys, for resolving models
-  std::vector<Triple> Triples;  // by id in TripleIndex
+  CKeyLookup TripleLookup;      // the text's triple keys, for resolving models
+  std::vector<Triple> Triples;  // by id in TripleLookup
   uint64_t Evidence = 0;
   std::array<std::vector<double>, 2> Backgrounds;  // by family; empty: a constant
 };

@@ -47,7 +47,7 @@ double CPreparedText::Score(const SequenceTables& tables,
       ResolveTable(tables[1], 1, PairCount, [this](uint32_t key) { return PairIdOfKey[key]; });
   const std::vector<double> triples =
       ResolveTable(tables[2], 2, static_cast<uint32_t>(Triples.Keys().size()),
-                   [this](uint32_t key) { return Triples.Find(key); });
+                   [this](uint32_t key) { return TripleIdOf(key); });
   double s0 = 0;
   double s1 = 0;
   double s2 = 0;
