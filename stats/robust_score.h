@@ -10,7 +10,10 @@
 //   - every byte that follows two others is predicted by the model from the
 //     two before it: an interpolation of the triple, pair and single-byte
 //     frequencies, with a small floor, so a model is penalised for every byte
-//     it cannot explain; a byte its charset has no character for (undefined,
+//     it cannot explain (less when an EBCDIC charset reads the byte as ASCII:
+//     each writes some ASCII signs, such as brackets, at bytes of its own,
+//     which real files hold more of than training prose);
+//     a byte its charset has no character for (undefined,
 //     or a C1 control) costs far more, and one it reads as white space (the
 //     no-break space, which training folds into the space) is neutral;
 //   - where the three bytes are all shared by the model's charset family
