@@ -103,13 +103,10 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
       };
       Triples.push_back({pairId(lead),
                          pairId(tail),
-                         0,
                          kept[p - 1],
                          kept[p],
                          {sharingBy(CharsetFamily::Ascii), sharingBy(CharsetFamily::Ebcdic)}});
     }
-    ++Triples[id].Count;
-    ++Evidence;
   }
   TripleLookup = CKeyLookup(tripleIndex.Keys());
 }
@@ -186,7 +183,7 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
         }
         break;
     }
-    sum += triple.Count * Log(p);
+    sum += Log(p);
   }
   return sum;
 }

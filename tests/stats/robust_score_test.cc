@@ -267,7 +267,8 @@ TEST(RobustScoreTest, FrequenciesThatAreNotFinitePositiveNumbersCountAsMissing) 
   EXPECT_GT(robust.LogLikelihood(huge, kIso88591), missing);
 }
 
-TEST(RobustScoreTest, EvidenceIsEveryByteAfterTwoThatIsNotWhiteSpaceControlOrMarkup) {
+// Repeated runs count once, so boilerplate does not outweigh varied prose.
+TEST(RobustScoreTest, EvidenceIsEachDistinctRunOfThreeBytesEndingInNeitherSpaceControlNorMarkup) {
   struct EvidenceCase {
     std::string Text;
     uint64_t Count;
@@ -276,13 +277,14 @@ TEST(RobustScoreTest, EvidenceIsEveryByteAfterTwoThatIsNotWhiteSpaceControlOrMar
       {"", 0},        {"ab", 0},         {"abc", 1},
       {"abcd", 2},    {"ab cd", 2},      {" \t\r\n\x01\x7F  ", 0},
       {"<p></p>", 0}, {"<p>abc</p>", 2}, {std::string("ab\0cd", 5), 2},
+      {"aaaaaa", 1},  {"abcabcabc", 3},  {"msgid msgid msgid", 5},
   };
   for (const EvidenceCase& c : cases) {
     EXPECT_EQ(CRobustText(Bytes(c.Text)).EvidenceCount(), c.Count) << c.Text;
   }
 }
 
-TEST(RelativeLikelihoodsTest, AreLikelihoodsPerByteOfEvidenceRelativeToTheBest) {
+TEST(RelativeLikelihoodsTest, AreLikelihoodsPerRunOfEvidenceRelativeToTheBest) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> relative = RelativeLikelihoods({{-10.0, -20.0, -10.5, nan}}, 10);
   ASSERT_EQ(relative.size(), 4u);
