@@ -38,6 +38,9 @@ class CModelSet {
   /// The number of entries of file j's three tables (0 unless it loaded).
   size_t EntryCount(size_t j) const;
 
+  /// Table `n` of the loaded files inverted; model m is the m-th file that loaded.
+  const CSequenceIndex& Index(int n) const { return *Indexes[static_cast<size_t>(n)]; }
+
   /// What RankStatisticsFiles gives for these files and `text`. Read only:
   /// may be called from several threads at once.
   std::vector<FileScore> Rank(std::span<const uint8_t> text,

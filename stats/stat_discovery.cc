@@ -1,6 +1,7 @@
 #include "stats/stat_discovery.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/ascii_case.h"
@@ -21,14 +22,14 @@ bool HasStatisticsMagic(std::u16string_view path) {
 
 }  // namespace
 
-CPathList FindStatisticsFiles(std::u16string_view directory) {
-  CPathList paths;
+StatisticsFolder ScanStatisticsFolder(std::u16string_view directory) {
+  StatisticsFolder folder;
   if (platform::PathAppend(directory, kPattern).size() > platform::kMaxPathLength) {
-    return paths;
+    return folder;
   }
   std::vector<platform::DirectoryEntry> entries;
   if (!platform::ListDirectory(directory, entries)) {
-    return paths;
+    return folder;
   }
   for (const platform::DirectoryEntry& entry : entries) {
     if (entry.IsDirectory || entry.IsLink || !EndsWithIgnoringAsciiCase(entry.Name, kExtension)) {
@@ -36,33 +37,46 @@ CPathList FindStatisticsFiles(std::u16string_view directory) {
     }
     const std::u16string path = platform::PathAppend(directory, entry.Name);
     if (path.size() <= platform::kMaxPathLength && HasStatisticsMagic(path)) {
-      paths.Append(path);
+      folder.Paths.Append(path);
+      folder.Stamps.push_back({entry.Name, entry.Size, entry.ModificationTime});
     }
   }
-  return paths;
+  return folder;
+}
+
+CPathList FindStatisticsFiles(std::u16string_view directory) {
+  return std::move(ScanStatisticsFolder(directory).Paths);
 }
 
 ModelSearch FindModelFiles(std::span<const std::u16string> folders,
                            std::u16string_view sharedFolder) {
   ModelSearch search;
   if (folders.empty()) {
-    search.Paths = FindStatisticsFiles(u".");
-    if (search.Paths.GetCount() == 0) {
-      search.Paths = FindStatisticsFiles(sharedFolder);
+    search.Folder = u".";
+    StatisticsFolder found = ScanStatisticsFolder(search.Folder);
+    if (found.Paths.GetCount() == 0) {
+      search.Folder = sharedFolder;
+      found = ScanStatisticsFolder(search.Folder);
     }
+    search.Paths = std::move(found.Paths);
+    search.Stamps = std::move(found.Stamps);
     return search;
   }
   for (const std::u16string& folder : folders) {
-    CPathList found = FindStatisticsFiles(folder);
-    if (found.GetCount() > 0) {
-      search.Paths.Take(found);
+    StatisticsFolder found = ScanStatisticsFolder(folder);
+    if (found.Paths.GetCount() > 0) {
+      search.Paths.Take(found.Paths);
+      if (folders.size() == 1) {
+        search.Folder = folder;
+        search.Stamps = std::move(found.Stamps);
+      }
     } else {
       search.Failures.push_back(
           {folder, platform::PathExists(folder) ? FolderFault::Empty : FolderFault::NotFound});
     }
   }
   if (!search.Failures.empty()) {
-    search.Paths = CPathList();
+    search = ModelSearch{CPathList(), std::move(search.Failures), {}, {}};
   }
   return search;
 }
