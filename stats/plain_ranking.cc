@@ -69,7 +69,7 @@ class CLaneWriter : public CStatEntryReceiver {
 CPlainRanking::CPlainRanking(std::span<const std::u16string_view> paths,
                              std::span<const double, kTableCount> weights, const CModelImage* image)
     : Paths(paths),
-      Image(image),
+      Image(image != nullptr && image->Files().size() == paths.size() ? image : nullptr),
       Results(paths.size()),
       Sums((paths.size() + kLanes - 1) / kLanes) {
   std::copy(weights.begin(), weights.end(), Weights.begin());

@@ -11,8 +11,8 @@
 // scored exactly once: the last four bytes of a piece begin the next.
 //
 // With the folder's model image (model_image.h), which must match the files
-// of `paths`, no file is read: each piece's sequences are looked up in the
-// image, with the same values and so the same scores.
+// of `paths` (one of another number of files is not used), no file is read: each piece's sequences
+// are looked up in the image, with the same values and so the same scores.
 //
 // Typical usage:
 //   CPlainRanking ranking(paths, weights);
