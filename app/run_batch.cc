@@ -87,7 +87,11 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
       SplitList(list.View(), form == BatchForm::Lines ? '\n' : '\0');
 
   const std::vector<std::u16string_view> modelViews = modelPaths->Paths.Views();
-  const CModelSet models(modelViews);
+  // The plain ranking reads the models from the folder's image when it matches.
+  const std::optional<CModelImage> image =
+      ranking == Ranking::Plain ? CModelImage::OpenMatching(modelPaths->Folder, modelPaths->Stamps)
+                                : std::nullopt;
+  const CModelSet models(modelViews, image ? &*image : nullptr);
   for (size_t j = 0; j < modelViews.size(); ++j) {
     if (models.Files()[j].Read != StatFileRead::Loaded) {
       Print(u"Error loading statistics file %s.\n", {modelViews[j]});

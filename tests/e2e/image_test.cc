@@ -36,6 +36,7 @@ class ImageTest : public CE2eTest {
       prose += "abba baab aaab bbba ab";
     }
     WriteFile("prose.txt", prose);
+    WriteFile("list.txt", "a.txt\nprose.txt\nmissing.txt\nb.txt\n");
   }
 
   /// The outputs of detects of every kind over the current directory's files.
@@ -47,7 +48,9 @@ class ImageTest : public CE2eTest {
                                                {"/detect", "prose.txt", "/weights", "1,1e300,-3"},
                                                {"/detect", "prose.txt", "/models", "."},
                                                {"/detect", "tiny.txt"},
-                                               {"/detect", "missing.txt"}}) {
+                                               {"/detect", "missing.txt"},
+                                               {"/batch", "list.txt"},
+                                               {"/batch", "list.txt", "/robust"}}) {
       results.push_back(Run(arguments));
     }
     results.push_back(RunWithInput({"/detect", "-"}, "abababab"));
@@ -87,8 +90,10 @@ TEST_F(ImageTest, ADetectThroughTheImageReportsWhatReadingTheFilesReports) {
   const timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, PathOf("Windows-1252.XYZW.dat").c_str(), times, 0), 0);
   EXPECT_EQ(Run({"/detect", "a.txt"}).Out, withoutImage[0].Out);
+  EXPECT_EQ(Run({"/batch", "list.txt"}).Out, withoutImage[6].Out);
   fs::remove(PathOf(kImage));
   EXPECT_NE(Run({"/detect", "a.txt"}).Out, withoutImage[0].Out);
+  EXPECT_NE(Run({"/batch", "list.txt"}).Out, withoutImage[6].Out);
 }
 
 TEST_F(ImageTest, TheSharedFolderIsReadThroughItsImage) {
@@ -229,7 +234,9 @@ TEST_F(ImageTest, TheShippedModelsReportTheSameWithAndWithoutTheirImage) {
       {"/detect", "german.txt", "/models", "models"},
       {"/detect", "cyrillic.txt", "/models", "models", "/top", "3"},
       {"/detect", "short.txt", "/models", "models"},
+      {"/batch", "list.txt", "/models", "models", "/top", "2"},
   };
+  WriteFile("list.txt", "letter.txt\ngerman.txt\ncyrillic.txt\nshort.txt\n");
   std::vector<ProgramResult> expected;
   for (const std::vector<std::string>& arguments : detects) {
     expected.push_back(Run(arguments));

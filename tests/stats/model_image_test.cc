@@ -22,6 +22,7 @@
 
 #include "stats/collect.h"
 #include "stats/model_image_writer.h"
+#include "stats/model_set.h"
 #include "stats/plain_ranking.h"
 #include "stats/side_by_side.h"
 #include "stats/stat_file.h"
@@ -156,6 +157,32 @@ TEST(ModelImageTest, RanksEveryTextBitForBitAsReadingTheFiles) {
                     std::bit_cast<uint64_t>(expected[j].Score))
               << j << ": " << got[j].Score << " against " << expected[j].Score;
         }
+      }
+    }
+  }
+}
+
+TEST(ModelImageTest, AModelSetThroughTheImageRanksAsOneReadFromTheFiles) {
+  CTempDirectory directory;
+  WriteModels(directory, 20);
+  const std::optional<CModelImage> image = CompileAndOpen(directory);
+  ASSERT_TRUE(image);
+  const StatisticsFolder found = ScanStatisticsFolder(kesto_test::Widen(directory.Path()));
+  const std::vector<std::u16string_view> paths = found.Paths.Views();
+  const CModelSet fromFiles(paths);
+  const CModelSet fromImage(paths, &*image);
+  for (const std::vector<uint8_t>& text :
+       {std::vector<uint8_t>{}, kesto_test::MakePseudoText(3000, 5), RandomBytes(5000, 6)}) {
+    for (const Ranking ranking : {Ranking::Plain, Ranking::Robust}) {
+      const std::vector<FileScore> expected = fromFiles.Rank(text, kStartWeights, ranking);
+      const std::vector<FileScore> got = fromImage.Rank(text, kStartWeights, ranking);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t j = 0; j < got.size(); ++j) {
+        EXPECT_EQ(got[j].Read, expected[j].Read) << j;
+        EXPECT_EQ(got[j].CharsetId, expected[j].CharsetId) << j;
+        EXPECT_EQ(std::isnan(got[j].Score) ? 0 : std::bit_cast<uint64_t>(got[j].Score),
+                  std::isnan(expected[j].Score) ? 0 : std::bit_cast<uint64_t>(expected[j].Score))
+            << j;
       }
     }
   }
