@@ -29,6 +29,7 @@
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
 #include "tests/stats/raw_stat_file.h"
+#include "tests/stats/same_scores.h"
 
 namespace {
 
@@ -143,21 +144,7 @@ TEST(ModelImageTest, RanksEveryTextBitForBitAsReadingTheFiles) {
       CPlainRanking fromImage(paths, weights, &*image);
       fromFiles.Add(texts[t]);
       fromImage.Add(texts[t]);
-      const std::vector<FileScore> expected = fromFiles.Finish();
-      const std::vector<FileScore> got = fromImage.Finish();
-      ASSERT_EQ(got.size(), expected.size());
-      for (size_t j = 0; j < got.size(); ++j) {
-        EXPECT_EQ(got[j].Read, expected[j].Read) << j;
-        EXPECT_EQ(got[j].CharsetId, expected[j].CharsetId) << j;
-        EXPECT_EQ(got[j].Language, expected[j].Language) << j;
-        if (std::isnan(expected[j].Score)) {
-          EXPECT_TRUE(std::isnan(got[j].Score)) << j;
-        } else {
-          EXPECT_EQ(std::bit_cast<uint64_t>(got[j].Score),
-                    std::bit_cast<uint64_t>(expected[j].Score))
-              << j << ": " << got[j].Score << " against " << expected[j].Score;
-        }
-      }
+      kesto_test::ExpectSameScores(fromImage.Finish(), fromFiles.Finish());
     }
   }
 }
@@ -174,16 +161,8 @@ TEST(ModelImageTest, AModelSetThroughTheImageRanksAsOneReadFromTheFiles) {
   for (const std::vector<uint8_t>& text :
        {std::vector<uint8_t>{}, kesto_test::MakePseudoText(3000, 5), RandomBytes(5000, 6)}) {
     for (const Ranking ranking : {Ranking::Plain, Ranking::Robust}) {
-      const std::vector<FileScore> expected = fromFiles.Rank(text, kStartWeights, ranking);
-      const std::vector<FileScore> got = fromImage.Rank(text, kStartWeights, ranking);
-      ASSERT_EQ(got.size(), expected.size());
-      for (size_t j = 0; j < got.size(); ++j) {
-        EXPECT_EQ(got[j].Read, expected[j].Read) << j;
-        EXPECT_EQ(got[j].CharsetId, expected[j].CharsetId) << j;
-        EXPECT_EQ(std::isnan(got[j].Score) ? 0 : std::bit_cast<uint64_t>(got[j].Score),
-                  std::isnan(expected[j].Score) ? 0 : std::bit_cast<uint64_t>(expected[j].Score))
-            << j;
-      }
+      kesto_test::ExpectSameScores(fromImage.Rank(text, kStartWeights, ranking),
+                                   fromFiles.Rank(text, kStartWeights, ranking));
     }
   }
 }
