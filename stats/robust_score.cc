@@ -20,6 +20,11 @@ constexpr double kSingleWeight = 0.1;
 // The least a model predicts for any byte: what it cannot explain costs
 // log(kFloor) instead of ruling the model out for good.
 constexpr double kFloor = 1e-6;
+// ... and the least for a byte an EBCDIC charset reads as printable ASCII.
+// Each EBCDIC charset writes some ASCII signs ([ ] ! | ^) at bytes of its own,
+// so ASCII text next to them is not shared by the family; the training prose
+// holds few such signs, real files (markup, configuration, code) many.
+constexpr double kEbcdicAsciiFloor = 1e-3;
 // Shared bytes: the model's share in the mixture, and the background's
 // prediction for any shared byte.
 constexpr double kModelShare = 0.2;
@@ -98,13 +103,10 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
       };
       Triples.push_back({pairId(lead),
                          pairId(tail),
-                         0,
                          kept[p - 1],
                          kept[p],
                          {sharingBy(CharsetFamily::Ascii), sharingBy(CharsetFamily::Ebcdic)}});
     }
-    ++Triples[id].Count;
-    ++Evidence;
   }
   TripleLookup = CKeyLookup(tripleIndex.Keys());
 }
@@ -149,8 +151,11 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
   // Looked up once per byte value, not once per triple.
   const CByteClasses charsetClasses(charsetId);
   std::array<ByteClass, 256> classes;
+  std::array<double, 256> noneFloor;  // what a byte adds to the model's prediction
   for (size_t byte = 0; byte < classes.size(); ++byte) {
     classes[byte] = charsetClasses.Of(static_cast<uint8_t>(byte));
+    noneFloor[byte] =
+        IsPrintableAsciiInEbcdic(charsetId, static_cast<uint8_t>(byte)) ? kEbcdicAsciiFloor : 0;
   }
   double sum = 0;
   for (size_t id = 0; id < Triples.size(); ++id) {
@@ -166,7 +171,7 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
       case ByteClass::Character:
         switch (triple.SharingBy[static_cast<size_t>(family)]) {
           case Sharing::None:
-            p = Prediction(id, model);
+            p = Prediction(id, model) + noneFloor[triple.Last];
             break;
           case Sharing::Shared:
             p = kModelShare * Prediction(id, model) +
@@ -178,7 +183,7 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
         }
         break;
     }
-    sum += triple.Count * Log(p);
+    sum += Log(p);
   }
   return sum;
 }
