@@ -37,6 +37,7 @@ class ImageTest : public CE2eTest {
     }
     WriteFile("prose.txt", prose);
     WriteFile("list.txt", "a.txt\nprose.txt\nmissing.txt\nb.txt\n");
+    MakeDirectory("folder.txt");  // a text that cannot be read
   }
 
   /// The outputs of detects of every kind over the current directory's files.
@@ -49,6 +50,7 @@ class ImageTest : public CE2eTest {
                                                {"/detect", "prose.txt", "/models", "."},
                                                {"/detect", "tiny.txt"},
                                                {"/detect", "missing.txt"},
+                                               {"/detect", "folder.txt"},
                                                {"/batch", "list.txt"},
                                                {"/batch", "list.txt", "/robust"}}) {
       results.push_back(Run(arguments));
@@ -84,16 +86,18 @@ TEST_F(ImageTest, ADetectThroughTheImageReportsWhatReadingTheFilesReports) {
 
   // The image is what the detect reads: a file rewritten behind its back with
   // its size and modification time kept still ranks as it was compiled.
+  const std::string detect = Run({"/detect", "a.txt"}).Out;
+  const std::string batch = Run({"/batch", "list.txt"}).Out;
   struct stat before {};
   ASSERT_EQ(::stat(PathOf("Windows-1252.XYZW.dat").c_str(), &before), 0);
   WriteFile("Windows-1252.XYZW.dat", StatFile("XYZW", 18, {{{{Key('a'), 9.0}}, {}, {}}}));
   const timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, PathOf("Windows-1252.XYZW.dat").c_str(), times, 0), 0);
-  EXPECT_EQ(Run({"/detect", "a.txt"}).Out, withoutImage[0].Out);
-  EXPECT_EQ(Run({"/batch", "list.txt"}).Out, withoutImage[6].Out);
+  EXPECT_EQ(Run({"/detect", "a.txt"}).Out, detect);
+  EXPECT_EQ(Run({"/batch", "list.txt"}).Out, batch);
   fs::remove(PathOf(kImage));
-  EXPECT_NE(Run({"/detect", "a.txt"}).Out, withoutImage[0].Out);
-  EXPECT_NE(Run({"/batch", "list.txt"}).Out, withoutImage[6].Out);
+  EXPECT_NE(Run({"/detect", "a.txt"}).Out, detect);
+  EXPECT_NE(Run({"/batch", "list.txt"}).Out, batch);
 }
 
 TEST_F(ImageTest, TheSharedFolderIsReadThroughItsImage) {
