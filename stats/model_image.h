@@ -99,7 +99,8 @@ class CModelImage {
 
   /// Maps the image of `folder` and parses it; nothing when there is none,
   /// it cannot be read, it is damaged or it does not match `stamps` (the
-  /// folder's statistics files as found now, in order) exactly.
+  /// folder's statistics files as found now, in order; none for a search
+  /// that was not of one folder) exactly.
   static std::optional<CModelImage> OpenMatching(std::u16string_view folder,
                                                  std::span<const StatisticsFileStamp> stamps);
 
