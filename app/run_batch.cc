@@ -88,10 +88,9 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
 
   const std::vector<std::u16string_view> modelViews = modelPaths->Paths.Views();
   // The plain ranking reads the models from the folder's image when it matches.
-  const std::optional<CModelImage> image =
-      ranking == Ranking::Plain ? CModelImage::OpenMatching(modelPaths->Folder, modelPaths->Stamps)
-                                : std::nullopt;
-  const CModelSet models(modelViews, image ? &*image : nullptr);
+  const CModelImage* const image =
+      ranking == Ranking::Plain && modelPaths->Image ? &*modelPaths->Image : nullptr;
+  const CModelSet models(modelViews, image);
   for (size_t j = 0; j < modelViews.size(); ++j) {
     if (models.Files()[j].Read != StatFileRead::Loaded) {
       Print(u"Error loading statistics file %s.\n", {modelViews[j]});

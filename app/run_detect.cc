@@ -34,10 +34,8 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
   }
   // The text is read once, for every model, as it is scored; the models
   // come from the folder's image when it matches the files found.
-  const std::optional<CModelImage> image =
-      CModelImage::OpenMatching(search->Folder, search->Stamps);
   TextRanking ranked = RankText(pathViews, InputTextReader(inputPath), modelWeights, ranking,
-                                image ? &*image : nullptr);
+                                search->Image ? &*search->Image : nullptr);
   const bool textRead = ranked.TextRead;
   for (size_t j = 0; j < pathViews.size(); ++j) {
     if (ranked.Files[j].Read != StatFileRead::Loaded) {

@@ -49,8 +49,8 @@
 #include "stats/file_scoring.h"
 #include "stats/language_tag.h"
 #include "stats/little_endian.h"
-#include "stats/stat_discovery.h"
 #include "stats/statistics.h"
+#include "stats/statistics_file_stamp.h"
 
 /// The name of a folder's image, beside its statistics files.
 inline constexpr std::u16string_view kModelImageName = u"models.image";

@@ -6,6 +6,7 @@
 
 #include "core/ascii_case.h"
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "stats/stat_file.h"
 
@@ -31,15 +32,30 @@ StatisticsFolder ScanStatisticsFolder(std::u16string_view directory) {
   if (!platform::ListDirectory(directory, entries)) {
     return folder;
   }
+  std::vector<std::u16string> paths;  // the names that may be statistics files
+  std::vector<StatisticsFileStamp> stamps;
   for (const platform::DirectoryEntry& entry : entries) {
     if (entry.IsDirectory || entry.IsLink || !EndsWithIgnoringAsciiCase(entry.Name, kExtension)) {
       continue;
     }
-    const std::u16string path = platform::PathAppend(directory, entry.Name);
-    if (path.size() <= platform::kMaxPathLength && HasStatisticsMagic(path)) {
-      folder.Paths.Append(path);
-      folder.Stamps.push_back({entry.Name, entry.Size, entry.ModificationTime});
+    std::u16string path = platform::PathAppend(directory, entry.Name);
+    if (path.size() <= platform::kMaxPathLength) {
+      paths.push_back(std::move(path));
+      stamps.push_back({entry.Name, entry.Size, entry.ModificationTime});
     }
+  }
+  // An image of exactly these files saw their magic: reading it again costs
+  // more than the rest of a short detect.
+  folder.Image = CModelImage::OpenMatching(directory, stamps);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (folder.Image ? platform::IsReadableFile(paths[i]) : HasStatisticsMagic(paths[i])) {
+      folder.Paths.Append(paths[i]);
+      folder.Stamps.push_back(std::move(stamps[i]));
+    }
+  }
+  if (!folder.Image || folder.Stamps.size() != paths.size()) {
+    // Files without the magic beside the image's, or some it has unreadable.
+    folder.Image = CModelImage::OpenMatching(directory, folder.Stamps);
   }
   return folder;
 }
@@ -52,14 +68,12 @@ ModelSearch FindModelFiles(std::span<const std::u16string> folders,
                            std::u16string_view sharedFolder) {
   ModelSearch search;
   if (folders.empty()) {
-    search.Folder = u".";
-    StatisticsFolder found = ScanStatisticsFolder(search.Folder);
+    StatisticsFolder found = ScanStatisticsFolder(u".");
     if (found.Paths.GetCount() == 0) {
-      search.Folder = sharedFolder;
-      found = ScanStatisticsFolder(search.Folder);
+      found = ScanStatisticsFolder(sharedFolder);
     }
     search.Paths = std::move(found.Paths);
-    search.Stamps = std::move(found.Stamps);
+    search.Image = std::move(found.Image);
     return search;
   }
   for (const std::u16string& folder : folders) {
@@ -67,8 +81,7 @@ ModelSearch FindModelFiles(std::span<const std::u16string> folders,
     if (found.Paths.GetCount() > 0) {
       search.Paths.Take(found.Paths);
       if (folders.size() == 1) {
-        search.Folder = folder;
-        search.Stamps = std::move(found.Stamps);
+        search.Image = std::move(found.Image);
       }
     } else {
       search.Failures.push_back(
@@ -76,7 +89,7 @@ ModelSearch FindModelFiles(std::span<const std::u16string> folders,
     }
   }
   if (!search.Failures.empty()) {
-    search = ModelSearch{CPathList(), std::move(search.Failures), {}, {}};
+    search = ModelSearch{CPathList(), std::move(search.Failures), std::nullopt};
   }
   return search;
 }

@@ -165,6 +165,29 @@ TEST_F(ImageTest, AnImageThatNoLongerMatchesOrIsDamagedIsIgnored) {
   }
 }
 
+TEST_F(ImageTest, AFileItsUserMayNotReadIsLeftOutAsWithoutTheImage) {
+  if (!CanRunAsAnotherUser()) {
+    GTEST_SKIP() << "needs root to run the program as another user";
+  }
+  ASSERT_EQ(Run({"/compile", "."}).ExitCode, 0);
+  fs::permissions(Dir, fs::perms(0755));
+  for (const fs::directory_entry& entry : fs::directory_iterator(Dir)) {
+    fs::permissions(entry.path(), fs::perms(0644));
+  }
+  // A change of mode keeps the modification time: the image still matches.
+  fs::permissions(PathOf("KOI8-R.RUS.dat"), fs::perms::none);
+  ProgramRun run;
+  run.Arguments = {"/detect", "a.txt"};
+  run.WorkingDirectory = Dir;
+  run.Environment = Utf8Environment();
+  run.User = kNobody;
+  const ProgramResult withImage = RunProgram(run);
+  fs::remove(PathOf(kImage));
+  const ProgramResult withoutImage = RunProgram(run);
+  EXPECT_EQ(withImage.Out, withoutImage.Out);
+  EXPECT_TRUE(withImage.Out.starts_with("Found 3 dat files...\n")) << withImage.Out;
+}
+
 TEST_F(ImageTest, ACompileThatCannotWriteFailsClearlyAndDetectGoesOn) {
   WriteFile("tiny.txt", "abc");
   const std::vector<ProgramResult> expected = Detects();

@@ -214,6 +214,25 @@ TEST(ModelImageTest, AnImageNoLongerMatchingItsFolderIsNotUsed) {
   EXPECT_TRUE(OpenAsFoundNow(directory));
 }
 
+TEST(ModelImageTest, TheFolderSearchFindsTheSameFilesAndTheImageThatMatchesThem) {
+  CTempDirectory directory;
+  WriteModels(directory, 3);
+  const std::u16string folder = kesto_test::Widen(directory.Path());
+  const StatisticsFolder before = ScanStatisticsFolder(folder);
+  const std::vector<std::u16string_view> withoutImage = before.Paths.Views();
+  ASSERT_FALSE(before.Image);
+  ASSERT_TRUE(CompileAndOpen(directory));
+  const StatisticsFolder found = ScanStatisticsFolder(folder);
+  EXPECT_TRUE(found.Image);
+  EXPECT_EQ(found.Paths.Views(), withoutImage);
+  // A file named like one but without the magic is left out, and the image
+  // still matches the files that are left.
+  kesto_test::WriteBytes(directory.Join("notes.dat"), {'n', 'o', 't', 'e', 's'});
+  const StatisticsFolder beside = ScanStatisticsFolder(folder);
+  EXPECT_TRUE(beside.Image);
+  EXPECT_EQ(beside.Paths.Views(), withoutImage);
+}
+
 TEST(ModelImageTest, AFolderWithAFileThatDoesNotLoadGetsNoImage) {
   CTempDirectory directory;
   WriteModels(directory, 3);
