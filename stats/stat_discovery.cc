@@ -44,8 +44,8 @@ StatisticsFolder ScanStatisticsFolder(std::u16string_view directory) {
       stamps.push_back({entry.Name, entry.Size, entry.ModificationTime});
     }
   }
-  // An image of exactly these files saw their magic: reading it again costs
-  // more than the rest of a short detect.
+  // An image of exactly these files saw their magic when it was made:
+  // opening each file to read it again would cost a tenth of a short detect.
   folder.Image = CModelImage::OpenMatching(directory, stamps);
   for (size_t i = 0; i < paths.size(); ++i) {
     if (folder.Image ? platform::IsReadableFile(paths[i]) : HasStatisticsMagic(paths[i])) {
@@ -54,7 +54,8 @@ StatisticsFolder ScanStatisticsFolder(std::u16string_view directory) {
     }
   }
   if (!folder.Image || folder.Stamps.size() != paths.size()) {
-    // Files without the magic beside the image's, or some it has unreadable.
+    // It may still match the files that have the magic (other names ending
+    // in .dat beside them); with one of its files unreadable it matches none.
     folder.Image = CModelImage::OpenMatching(directory, folder.Stamps);
   }
   return folder;
