@@ -38,6 +38,8 @@ constexpr double kEnglishShare = 0.5;
 // and for a byte its charset has no character for.
 constexpr double kSpace = 0.1;
 constexpr double kNoCharacter = 1e-9;
+// A run counts once in each block of this many bytes where it occurs.
+constexpr size_t kBlockSize = 1024;
 
 /// White space and controls: no model predicts them.
 bool IsEvidence(uint8_t byte) {
@@ -91,6 +93,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
     const uint32_t lead = kept[p - 2] | static_cast<uint32_t>(kept[p - 1]) << 8;
     const uint32_t tail = kept[p - 1] | static_cast<uint32_t>(kept[p]) << 8;
     const uint32_t id = tripleIndex.Insert(lead | static_cast<uint32_t>(kept[p]) << 16);
+    const uint64_t block = p / kBlockSize;
     if (id == Triples.size()) {
       auto sharingBy = [&](CharsetFamily family) {
         const std::span<const uint8_t> bytes(&kept[p - 2], 3);
@@ -103,9 +106,17 @@ CRobustText::CRobustText(std::span<const uint8_t> text) : PairIdOfKey(65536, CKe
       };
       Triples.push_back({pairId(lead),
                          pairId(tail),
+                         block,
+                         0,
                          kept[p - 1],
                          kept[p],
                          {sharingBy(CharsetFamily::Ascii), sharingBy(CharsetFamily::Ebcdic)}});
+    }
+    Triple& triple = Triples[id];
+    if (triple.Blocks == 0 || triple.LastBlock != block) {
+      triple.LastBlock = block;
+      ++triple.Blocks;
+      ++Evidence;
     }
   }
   TripleLookup = CKeyLookup(tripleIndex.Keys());
@@ -183,7 +194,7 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
         }
         break;
     }
-    sum += Log(p);
+    sum += triple.Blocks * Log(p);
   }
   return sum;
 }

@@ -28,9 +28,12 @@
 //     given the background alone: such runs tell neither charsets nor
 //     languages apart, yet the models that saw more of them would win;
 //   - white space and control bytes are predicted by no model and skipped;
-//   - each distinct run of three bytes counts once: repeated boilerplate (what
-//     is left of tags, the keywords of a message catalogue, the keys of a
-//     configuration file) would otherwise outweigh the varied prose.
+//   - a run of three bytes counts once in each kilobyte of the text where it
+//     occurs, however often it occurs there: repeated boilerplate (what is
+//     left of tags, the keywords of a message catalogue, the keys of a
+//     configuration file) would otherwise outweigh the varied prose of a short
+//     text, while a long text still weighs its runs by how widespread they
+//     are (a long English text needs its common runs to read as English).
 // The result is the log-likelihood of the text's evidence under the model:
 // larger is better, comparable between models for the same text.
 #pragma once
@@ -45,14 +48,14 @@
 #include "stats/key_lookup.h"
 #include "stats/statistics.h"
 
-/// A text with its markup removed and its distinct triples found.
+/// A text with its markup removed and its distinct triples weighed.
 class CRobustText {
  public:
   explicit CRobustText(std::span<const uint8_t> text);
 
-  /// How many distinct runs of three bytes of the text are evidence; 0 when none is (the
-  /// log-likelihood is then 0 under every model).
-  uint64_t EvidenceCount() const { return Triples.size(); }
+  /// How many runs of three bytes of the text are evidence, each counted once per block it
+  /// occurs in; 0 when none is (the log-likelihood is then 0 under every model).
+  uint64_t EvidenceCount() const { return Evidence; }
 
   /// The log-likelihood of the text's evidence under the model with `tables` whose charset is
   /// `charsetId`. Entries that are not finite positive frequencies count as missing.
@@ -82,6 +85,8 @@ class CRobustText {
   struct Triple {
     uint32_t LeadPairId;  // its first two bytes, among the text's pairs
     uint32_t TailPairId;  // its last two bytes
+    uint64_t LastBlock;   // the last block of the text it occurs in
+    uint32_t Blocks;      // how many blocks it occurs in: its weight
     uint8_t Middle;
     uint8_t Last;
     std::array<Sharing, 2> SharingBy;  // by family
@@ -91,6 +96,7 @@ class CRobustText {
   uint32_t PairCount = 0;
   CKeyLookup TripleLookup;                         // the text's triple keys, for resolving models
   std::vector<Triple> Triples;                     // by id in TripleLookup
+  uint64_t Evidence = 0;                           // the triples' blocks, summed
   std::array<std::vector<double>, 2> Backgrounds;  // by family; empty: a constant
 };
 
