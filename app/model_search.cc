@@ -14,8 +14,8 @@ std::u16string SharedStatisticsFolder(std::u16string_view appDataFolder) {
   return platform::PathAppend(appDataFolder, kSharedFolderName);
 }
 
-std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders,
-                                        std::u16string_view sharedFolder) {
+std::optional<ModelSearch> FindModelPaths(std::span<const std::u16string> folders,
+                                          std::u16string_view sharedFolder) {
   ModelSearch search = FindModelFiles(folders, sharedFolder);
   for (const FolderFailure& failure : search.Failures) {
     Print(failure.Fault == FolderFault::NotFound ? u"Folder \"%s\" not found.\n"
@@ -28,5 +28,5 @@ std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders,
   if (search.Paths.GetCount() == 0) {
     Print(u"No statistics data files found.\n");
   }
-  return std::move(search.Paths);
+  return search;
 }

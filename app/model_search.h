@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/path_list.h"
+#include "stats/stat_discovery.h"
 
 /// The shared folder: "kesto" in the machine-wide application-data folder
 /// `appDataFolder`.
@@ -20,5 +21,5 @@ std::u16string SharedStatisticsFolder(std::u16string_view appDataFolder);
 /// statistics data files found in \"%s\".\n", in order, and returns nothing.
 /// When the search finds no file at all it prints "No statistics data files
 /// found.\n" and returns the empty list.
-std::optional<CPathList> FindModelPaths(std::span<const std::u16string> folders,
-                                        std::u16string_view sharedFolder);
+std::optional<ModelSearch> FindModelPaths(std::span<const std::u16string> folders,
+                                          std::u16string_view sharedFolder);

@@ -22,6 +22,7 @@ enum class OptionName {
   Models,
   Version,
   List,
+  Compile,
 };
 
 struct OptionSpelling {
@@ -47,6 +48,7 @@ constexpr OptionSpelling kOptionSpellings[] = {
     {u"/version", OptionName::Version, false},
     {u"--version", OptionName::Version, false},
     {u"/list", OptionName::List, false},
+    {u"/compile", OptionName::Compile},
 };
 
 const OptionSpelling* FindOption(std::u16string_view argument) {
@@ -141,6 +143,10 @@ bool ParseOptions(std::span<const std::u16string> arguments, Options& options) {
         break;
       case OptionName::List:
         options.Mode = RunMode::List;
+        break;
+      case OptionName::Compile:
+        options.CompileFolder = value;
+        options.Mode = RunMode::Compile;
         break;
     }
   }

@@ -11,7 +11,7 @@
 #include "charset/charset_registry.h"
 #include "stats/language_tag.h"
 
-enum class RunMode { None, Collect, Detect, Batch, Version, List };
+enum class RunMode { None, Collect, Detect, Batch, Version, List, Compile };
 
 /// The option values of one run, with their defaults.
 struct Options {
@@ -27,7 +27,7 @@ struct Options {
   /// /ignore: the file whose bytes replace the default ignore set.
   std::u16string IgnorePath;
   /// The last of the commands (/collect, /detect, /batch, /batch0, /version,
-  /// --version, /list) decides.
+  /// --version, /list, /compile) decides.
   RunMode Mode = RunMode::None;
   /// /weights: the weights of the three tables in the score, for /detect.
   std::optional<std::array<double, 3>> Weights;
@@ -41,6 +41,8 @@ struct Options {
   char16_t BatchSeparator = u'\n';
   /// /models, repeatable: folders whose statistics files replace the default search.
   std::vector<std::u16string> ModelFolders;
+  /// /compile: the folder whose statistics files are compiled into its model image.
+  std::u16string CompileFolder;
 };
 
 /// Reads `arguments` (the program's name excluded) into `options`. Options are

@@ -72,9 +72,9 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
              const std::optional<std::array<double, 3>>& weights, Ranking ranking,
              const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
-  const std::optional<CPathList> modelPaths =
+  const std::optional<ModelSearch> modelPaths =
       FindModelPaths(settings.ModelFolders, settings.SharedFolder);
-  if (!modelPaths || modelPaths->GetCount() == 0) {
+  if (!modelPaths || modelPaths->Paths.GetCount() == 0) {
     return -1;
   }
 
@@ -86,8 +86,11 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
   const std::vector<std::u16string> texts =
       SplitList(list.View(), form == BatchForm::Lines ? '\n' : '\0');
 
-  const std::vector<std::u16string_view> modelViews = modelPaths->Views();
-  const CModelSet models(modelViews);
+  const std::vector<std::u16string_view> modelViews = modelPaths->Paths.Views();
+  // The plain ranking reads the models from the folder's image when it matches.
+  const CModelImage* const image =
+      ranking == Ranking::Plain && modelPaths->Image ? &*modelPaths->Image : nullptr;
+  const CModelSet models(modelViews, image);
   for (size_t j = 0; j < modelViews.size(); ++j) {
     if (models.Files()[j].Read != StatFileRead::Loaded) {
       Print(u"Error loading statistics file %s.\n", {modelViews[j]});

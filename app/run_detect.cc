@@ -14,12 +14,12 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
               Ranking ranking, const DetectSettings& settings) {
   const std::array<double, kTableCount> modelWeights = weights.value_or(kStartWeights);
 
-  const std::optional<CPathList> paths =
+  const std::optional<ModelSearch> search =
       FindModelPaths(settings.ModelFolders, settings.SharedFolder);
-  if (!paths) {
+  if (!search) {
     return -1;
   }
-  if (paths->GetCount() == 0) {
+  if (search->Paths.GetCount() == 0) {
     return 0;
   }
   if (!InputExists(inputPath)) {
@@ -27,13 +27,15 @@ int RunDetect(std::u16string_view inputPath, const std::optional<std::array<doub
     return -1;
   }
 
-  const std::vector<std::u16string_view> pathViews = paths->Views();
+  const std::vector<std::u16string_view> pathViews = search->Paths.Views();
   const bool progress = !settings.Top;
   if (progress) {
     Print(u"Found %d dat files...\n", {static_cast<int32_t>(pathViews.size())});
   }
-  // The text is read once, for every model, as it is scored.
-  TextRanking ranked = RankText(pathViews, InputTextReader(inputPath), modelWeights, ranking);
+  // The text is read once, for every model, as it is scored; the models
+  // come from the folder's image when it matches the files found.
+  TextRanking ranked = RankText(pathViews, InputTextReader(inputPath), modelWeights, ranking,
+                                search->Image ? &*search->Image : nullptr);
   const bool textRead = ranked.TextRead;
   for (size_t j = 0; j < pathViews.size(); ++j) {
     if (ranked.Files[j].Read != StatFileRead::Loaded) {

@@ -39,14 +39,14 @@ void PrintCharsets() {
 
 int RunList(std::span<const std::u16string> modelFolders, std::u16string_view sharedFolder) {
   PrintCharsets();
-  const std::optional<CPathList> paths = FindModelPaths(modelFolders, sharedFolder);
+  const std::optional<ModelSearch> paths = FindModelPaths(modelFolders, sharedFolder);
   if (!paths) {
     return -1;
   }
-  if (paths->GetCount() == 0) {
+  if (paths->Paths.GetCount() == 0) {
     return 0;
   }
-  const std::vector<std::u16string_view> views = paths->Views();
+  const std::vector<std::u16string_view> views = paths->Paths.Views();
   const CModelSet models(views);
   Print(u"Statistics files: path, charset, language, entries\n");
   for (size_t j = 0; j < views.size(); ++j) {

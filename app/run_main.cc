@@ -7,6 +7,7 @@
 #include "app/print.h"
 #include "app/run_batch.h"
 #include "app/run_collect.h"
+#include "app/run_compile.h"
 #include "app/run_detect.h"
 #include "app/run_list.h"
 #include "app/run_version.h"
@@ -54,6 +55,8 @@ int RunCommand(std::span<const std::u16string> arguments, std::u16string_view ap
         return RunVersion(settings.SharedFolder);
       case RunMode::List:
         return RunList(options.ModelFolders, settings.SharedFolder);
+      case RunMode::Compile:
+        return RunCompile(options.CompileFolder);
       case RunMode::None:
         break;
     }

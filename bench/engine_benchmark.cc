@@ -1,7 +1,8 @@
 // Speed of the statistics engine on realistic inputs: collecting a 1 MiB and
-// a 10 MiB sample, loading a statistics file of about 5,000 entries, and scoring a
-// 1 MiB text against that model. Throughput is reported in bytes per second
-// of the text (or of the file, for loading).
+// a 10 MiB sample, loading a statistics file of about 5,000 entries, scoring a
+// 1 MiB text against that model, and the plain detect against every shipped
+// statistics file, read or through their model image. Throughput is reported
+// in bytes per second of the text (or of the file, for loading).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,13 +10,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "stats/collect.h"
-#include "stats/ranking.h"
+#include "stats/model_image.h"
+#include "stats/model_image_writer.h"
+#include "stats/model_set.h"
+#include "stats/plain_ranking.h"
 #include "stats/score.h"
 #include "stats/stat_discovery.h"
 #include "stats/stat_entries.h"
@@ -150,29 +155,49 @@ void BM_ReadStatisticsEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadStatisticsEntries)->Unit(benchmark::kMicrosecond);
 
+/// The statistics files the build made, with their model image, built once in
+/// memory (as /compile writes it).
+struct BuildModels {
+  StatisticsFolder Found = ScanStatisticsFolder(u"" KESTO_BENCH_MODELS_DIR);
+  std::vector<std::u16string_view> Views = Found.Paths.Views();
+  std::vector<uint8_t> ImageBytes;
+  std::optional<CModelImage> Image;
+};
+
+const BuildModels& TheBuildModels() {
+  static const BuildModels models = [] {
+    BuildModels made;
+    made.ImageBytes = EncodeModelImage(CModelSet(made.Views), made.Found.Stamps);
+    made.Image = CModelImage::Parse(made.ImageBytes);
+    return made;
+  }();
+  return models;
+}
+
 /// The plain ranking of a text against every statistics file the build made,
-/// as /detect does it once it has found them (the files are read in each
-/// iteration).
+/// as /detect does it once it has found them: the files read in each
+/// iteration (range 1 = 0), or looked up in their image (range 1 = 1).
 void BM_DetectAgainstAllModels(benchmark::State& state) {
-  const CPathList list = FindStatisticsFiles(u"" KESTO_BENCH_MODELS_DIR);
-  const std::vector<std::u16string_view> views = list.Views();
-  if (views.empty()) {
+  const BuildModels& models = TheBuildModels();
+  if (models.Views.empty() || !models.Image) {
     state.SkipWithError("no statistics files in " KESTO_BENCH_MODELS_DIR);
     return;
   }
+  const CModelImage* const image = state.range(1) != 0 ? &*models.Image : nullptr;
   const std::vector<uint8_t> text =
       kesto_test::MakePseudoText(static_cast<size_t>(state.range(0)), 3);
   for (auto _ : state) {
-    const std::vector<FileScore> scores =
-        RankStatisticsFiles(views, std::span<const uint8_t>(text), kStartWeights, Ranking::Plain);
+    CPlainRanking ranking(models.Views, kStartWeights, image);
+    ranking.Add(text);
+    const std::vector<FileScore> scores = ranking.Finish();
     benchmark::DoNotOptimize(scores.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["files"] = static_cast<double>(views.size());
+  state.counters["files"] = static_cast<double>(models.Views.size());
 }
 BENCHMARK(BM_DetectAgainstAllModels)
-    ->Arg(10 * 1024)
-    ->Arg(kTextSize)
+    ->ArgsProduct({{10 * 1024, kTextSize}, {0, 1}})
+    ->ArgNames({"bytes", "image"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

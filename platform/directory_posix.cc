@@ -16,6 +16,8 @@ struct NativeEntry {
   std::string Name;
   bool IsDirectory;
   bool IsLink;
+  uint64_t Size;
+  int64_t ModificationTime;
 };
 
 struct DirCloser {
@@ -41,13 +43,16 @@ bool ListDirectory(std::u16string_view directory, std::vector<DirectoryEntry>& e
     if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // vanished while listing
     }
-    found.push_back({name, S_ISDIR(info.st_mode), S_ISLNK(info.st_mode)});
+    found.push_back(
+        {name, S_ISDIR(info.st_mode), S_ISLNK(info.st_mode), static_cast<uint64_t>(info.st_size),
+         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec});
   }
   std::sort(found.begin(), found.end(),
             [](const NativeEntry& a, const NativeEntry& b) { return a.Name < b.Name; });
   entries.reserve(found.size());
   for (const NativeEntry& entry : found) {
-    entries.push_back({FromNativeString(entry.Name), entry.IsDirectory, entry.IsLink});
+    entries.push_back({FromNativeString(entry.Name), entry.IsDirectory, entry.IsLink, entry.Size,
+                       entry.ModificationTime});
   }
   return true;
 }

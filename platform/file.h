@@ -42,6 +42,10 @@ class CInputFile {
   int Descriptor = -1;
 };
 
+/// Whether the process may open the file at `path` for reading, by its
+/// permissions, without opening it (a symbolic link is not followed).
+bool IsReadableFile(std::u16string_view path);
+
 /// Writes a new version of a file so that the old version stays whole until
 /// the new one is complete: the content goes to a temporary file in the same
 /// directory, which Commit renames over the target. A writer destroyed

@@ -146,6 +146,11 @@ void CInputFile::Close() {
   }
 }
 
+bool IsReadableFile(std::u16string_view path) {
+  return ::faccessat(AT_FDCWD, ToNativeString(path).c_str(), R_OK,
+                     AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 CAtomicFileWriter::~CAtomicFileWriter() {
   Discard();
 }

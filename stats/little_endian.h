@@ -7,17 +7,29 @@
 #include <cstdint>
 #include <vector>
 
+inline void AppendUint16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
 inline void AppendUint32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) {
     out.push_back(static_cast<uint8_t>(value >> shift));
   }
 }
 
-inline void AppendDouble(std::vector<uint8_t>& out, double value) {
-  const auto bits = std::bit_cast<uint64_t>(value);
+inline void AppendUint64(std::vector<uint8_t>& out, uint64_t value) {
   for (int shift = 0; shift < 64; shift += 8) {
-    out.push_back(static_cast<uint8_t>(bits >> shift));
+    out.push_back(static_cast<uint8_t>(value >> shift));
   }
+}
+
+inline void AppendDouble(std::vector<uint8_t>& out, double value) {
+  AppendUint64(out, std::bit_cast<uint64_t>(value));
+}
+
+inline uint16_t DecodeUint16(const uint8_t* in) {
+  return static_cast<uint16_t>(in[0] | in[1] << 8);
 }
 
 inline uint32_t DecodeUint32(const uint8_t* in) {
@@ -25,10 +37,14 @@ inline uint32_t DecodeUint32(const uint8_t* in) {
          static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
+inline uint64_t DecodeUint64(const uint8_t* in) {
+  // Written out byte by byte so that the compiler makes it one load.
+  return static_cast<uint64_t>(in[0]) | static_cast<uint64_t>(in[1]) << 8 |
+         static_cast<uint64_t>(in[2]) << 16 | static_cast<uint64_t>(in[3]) << 24 |
+         static_cast<uint64_t>(in[4]) << 32 | static_cast<uint64_t>(in[5]) << 40 |
+         static_cast<uint64_t>(in[6]) << 48 | static_cast<uint64_t>(in[7]) << 56;
+}
+
 inline double DecodeDouble(const uint8_t* in) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) {
-    bits = bits << 8 | in[i];
-  }
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>(DecodeUint64(in));
 }

@@ -26,8 +26,15 @@ void FillRows(const CSequenceIndex& index, std::span<const uint32_t> keys, uint3
 
 }  // namespace
 
-CModelSet::CModelSet(std::span<const std::u16string_view> paths)
-    : FileResults(paths.size()), Contents(paths.size()) {
+CModelSet::CModelSet(std::span<const std::u16string_view> paths, const CModelImage* image)
+    : Paths(paths),
+      Image(image != nullptr && image->Files().size() == paths.size() ? image : nullptr),
+      FileResults(paths.size()),
+      Contents(paths.size()) {
+  if (Image) {
+    FileResults = ImageFileScores(*Image);
+    return;
+  }
   ForEachInParallel(paths.size(), [&](size_t j) {
     FileResults[j].Read = ReadStatisticsFileWithinMemory(paths[j], Contents[j]);
     if (FileResults[j].Read == StatFileRead::Loaded) {
@@ -63,6 +70,14 @@ size_t CModelSet::EntryCount(size_t j) const {
 std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
                                        std::span<const double, kTableCount> weights,
                                        Ranking ranking) const {
+  if (Image) {
+    if (ranking == Ranking::Robust) {
+      return RankStatisticsFiles(Paths, text, weights, ranking);
+    }
+    CPlainRanking plain(Paths, weights, Image);
+    plain.Add(text);
+    return plain.Finish();
+  }
   std::vector<FileScore> scores(FileResults);
   if (ranking == Ranking::Robust) {
     CRobustText robust(text);

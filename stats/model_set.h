@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "stats/file_scoring.h"
+#include "stats/model_image.h"
 #include "stats/ranking.h"
 #include "stats/sequence_index.h"
 #include "stats/stat_file.h"
@@ -27,7 +28,12 @@
 class CModelSet {
  public:
   /// Reads every statistics file of `paths` (spread over the processors).
-  explicit CModelSet(std::span<const std::u16string_view> paths);
+  /// With `image`, the model image of those files (model_image.h), none is
+  /// read: the plain ranking looks the texts up in the image, and the robust
+  /// ranking, which needs whole tables, reads the files for each text.
+  /// `paths` and `image` must then outlive the set.
+  explicit CModelSet(std::span<const std::u16string_view> paths,
+                     const CModelImage* image = nullptr);
   CModelSet(const CModelSet&) = delete;
   CModelSet& operator=(const CModelSet&) = delete;
 
@@ -35,8 +41,13 @@ class CModelSet {
   /// as RankStatisticsFiles gives them, Score 0.
   std::span<const FileScore> Files() const { return FileResults; }
 
-  /// The number of entries of file j's three tables (0 unless it loaded).
+  /// The number of entries of file j's three tables (0 unless it loaded;
+  /// 0 for a set read through an image).
   size_t EntryCount(size_t j) const;
+
+  /// Table `n` of the loaded files inverted; model m is the m-th file that
+  /// loaded. Requires a set made without an image.
+  const CSequenceIndex& Index(int n) const { return *Indexes[static_cast<size_t>(n)]; }
 
   /// What RankStatisticsFiles gives for these files and `text`. Read only:
   /// may be called from several threads at once.
@@ -47,6 +58,8 @@ class CModelSet {
   std::vector<double> PlainScores(std::span<const uint8_t> text,
                                   std::span<const double, kTableCount> weights) const;
 
+  std::span<const std::u16string_view> Paths;
+  const CModelImage* Image;
   std::vector<FileScore> FileResults;
   std::vector<StatisticsFileContent> Contents;           // by file; empty tables unless loaded
   std::vector<size_t> LoadedFiles;                       // model m is file LoadedFiles[m]

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "stats/image_lanes.h"
 #include "stats/parallel.h"
 #include "stats/stat_entries.h"
 
 namespace {
+
+// Blocks of models one thread fills from the image in turn: each group looks
+// its sequences' postings up once.
+constexpr size_t kBlocksPerGroup = 8;
+// Positions of a piece from which its blocks are scored on several threads.
+constexpr size_t kPositionsForThreads = size_t{1} << 16;
 
 /// Writes a file's entries into one lane of the rows of a text.
 class CLaneWriter : public CStatEntryReceiver {
@@ -60,9 +67,16 @@ class CLaneWriter : public CStatEntryReceiver {
 }  // namespace
 
 CPlainRanking::CPlainRanking(std::span<const std::u16string_view> paths,
-                             std::span<const double, kTableCount> weights)
-    : Paths(paths), Results(paths.size()), Sums((paths.size() + kLanes - 1) / kLanes) {
+                             std::span<const double, kTableCount> weights, const CModelImage* image)
+    : Paths(paths),
+      Image(image != nullptr && image->Files().size() == paths.size() ? image : nullptr),
+      Results(paths.size()),
+      Sums((paths.size() + kLanes - 1) / kLanes) {
   std::copy(weights.begin(), weights.end(), Weights.begin());
+  if (Image) {
+    Results = ImageFileScores(*Image);
+    Read = true;
+  }
 }
 
 void CPlainRanking::Add(std::span<const uint8_t> text) {
@@ -102,6 +116,10 @@ std::vector<FileScore> CPlainRanking::Finish() {
 }
 
 void CPlainRanking::ScorePiece(const CPreparedText& text) {
+  if (Image) {
+    ScorePieceFromImage(text);
+    return;
+  }
   const bool first = !Read;
   ForEachInParallel(Sums.size(), [&](size_t block) {
     // Kept by each thread from block to block.
@@ -124,4 +142,28 @@ void CPlainRanking::ScorePiece(const CPreparedText& text) {
     rows.AddPositions(text, Sums[block]);
   });
   Read = true;
+}
+
+void CPlainRanking::ScorePieceFromImage(const CPreparedText& text) {
+  const CImageLanes lanes(*Image, text);
+  // A short piece costs less than starting a thread: its blocks make one group.
+  const size_t perGroup =
+      text.PositionCount() < kPositionsForThreads ? Sums.size() : kBlocksPerGroup;
+  const size_t groups = (Sums.size() + perGroup - 1) / perGroup;
+  const auto scoreGroup = [&](size_t group) {
+    thread_local CLaneRows rows;
+    const size_t begin = group * perGroup;
+    const size_t end = std::min(begin + perGroup, Sums.size());
+    CImageLanes::CCursors cursors = lanes.CursorsFrom(static_cast<uint32_t>(begin * kLanes));
+    rows.Reset(text);
+    for (size_t block = begin; block < end; ++block) {
+      lanes.Fill(static_cast<uint32_t>(block * kLanes), cursors, rows);
+      rows.AddPositions(text, Sums[block]);
+    }
+  };
+  if (groups == 1) {
+    scoreGroup(0);
+  } else {
+    ForEachInParallel(groups, scoreGroup);
+  }
 }

@@ -10,6 +10,10 @@
 // the whole text at once. The positions at a border between pieces are
 // scored exactly once: the last four bytes of a piece begin the next.
 //
+// With the folder's model image (model_image.h), which must match the files
+// of `paths` (one of another number of files is not used), no file is read: each piece's sequences
+// are looked up in the image, with the same values and so the same scores.
+//
 // Typical usage:
 //   CPlainRanking ranking(paths, weights);
 //   while (more text) { ranking.Add(piece); }
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "stats/file_scoring.h"
+#include "stats/model_image.h"
 #include "stats/side_by_side.h"
 
 /// The largest piece of a text scored at once (larger ones are cut).
@@ -34,7 +39,7 @@ inline constexpr size_t kMostTriplesAtOnce = size_t{1} << 17;
 class CPlainRanking {
  public:
   CPlainRanking(std::span<const std::u16string_view> paths,
-                std::span<const double, kTableCount> weights);
+                std::span<const double, kTableCount> weights, const CModelImage* image = nullptr);
 
   /// Scores the next bytes of the text, any number: memory grows with them up
   /// to kLargestTextPiece, and then stays the same (beside `text` itself).
@@ -50,7 +55,11 @@ class CPlainRanking {
   /// Reads every file into the rows of `text` and adds its positions.
   void ScorePiece(const CPreparedText& text);
 
+  /// The same from the image.
+  void ScorePieceFromImage(const CPreparedText& text);
+
   std::span<const std::u16string_view> Paths;
+  const CModelImage* Image;
   std::array<double, kTableCount> Weights;
   std::vector<FileScore> Results;
   std::vector<LaneSums> Sums;  // one per block of kLanes files

@@ -26,6 +26,9 @@ class CSequenceIndex {
   /// The postings of `key`; empty when no model has it.
   Postings Find(uint32_t key) const;
 
+  /// Every key some model has, ascending.
+  std::span<const uint32_t> IndexedKeys() const { return Keys; }
+
  private:
   std::vector<uint32_t> Keys;    // ascending, distinct
   std::vector<uint32_t> Starts;  // postings of Keys[i]: [Starts[i], Starts[i + 1])

@@ -62,7 +62,7 @@ static_assert(kLanes == 8, "the loop below adds eight lanes as two vectors of fo
 }  // namespace
 
 void CLaneRows::Reset(const CPreparedText& text) {
-  TripleStart = 256 + text.PairKeys().size();
+  TripleStart = TripleRow(text, 0);
   const size_t size = (TripleStart + text.TripleKeys().size()) * kLanes;
   // Each row on a cache line of its own.
   Storage.resize(size + kLanes);

@@ -37,9 +37,17 @@ class CLaneRows {
   /// Makes room for `text`'s sequences and clears every value.
   void Reset(const CPreparedText& text);
 
-  double* Singles(uint32_t byte) { return &Values[size_t{byte} * kLanes]; }
-  double* Pairs(uint32_t id) { return &Values[(256 + size_t{id}) * kLanes]; }
+  double* Singles(uint32_t byte) { return Row(SingleRow(byte)); }
+  double* Pairs(uint32_t id) { return Row(PairRow(id)); }
   double* Triples(uint32_t id) { return &Values[(TripleStart + id) * kLanes]; }
+
+  /// The rows in order: the 256 single bytes, the text's pairs, its triples.
+  double* Row(size_t index) { return &Values[index * kLanes]; }
+  static size_t SingleRow(uint32_t byte) { return byte; }
+  static size_t PairRow(uint32_t id) { return 256 + size_t{id}; }
+  static size_t TripleRow(const CPreparedText& text, uint32_t id) {
+    return 256 + text.PairKeys().size() + id;
+  }
 
   /// Sets every value of one lane back to kNoFrequency.
   void ClearLane(size_t lane);

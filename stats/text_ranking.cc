@@ -1,6 +1,7 @@
 #include "stats/text_ranking.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "stats/plain_ranking.h"
@@ -45,9 +46,10 @@ TextRanking RankUnicode(std::span<const std::u16string_view> paths, std::span<co
 }
 
 TextRanking Unread(std::span<const std::u16string_view> paths,
-                   std::span<const double, kTableCount> weights) {
-  return SingleByteRanking(false,
-                           RankStatisticsFiles(paths, std::nullopt, weights, Ranking::Plain));
+                   std::span<const double, kTableCount> weights, const CModelImage* image) {
+  return SingleByteRanking(
+      false, image ? ImageFileScores(*image)
+                   : RankStatisticsFiles(paths, std::nullopt, weights, Ranking::Plain));
 }
 
 TextRanking RankWholeText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
@@ -57,7 +59,7 @@ TextRanking RankWholeText(std::span<const std::u16string_view> paths, const Text
     const size_t size = text.size();
     text.resize(size + kLargestTextPiece);
     if (!read(std::span(text).subspan(size), got)) {
-      return Unread(paths, weights);
+      return Unread(paths, weights, nullptr);
     }
     text.resize(size + got);
   }
@@ -71,20 +73,23 @@ TextRanking RankWholeText(std::span<const std::u16string_view> paths, const Text
 }  // namespace
 
 TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
-                     std::span<const double, kTableCount> weights, Ranking ranking) {
+                     std::span<const double, kTableCount> weights, Ranking ranking,
+                     const CModelImage* image) {
   if (ranking == Ranking::Robust) {
     return RankWholeText(paths, read, weights, ranking);
   }
-  CPlainRanking plain(paths, weights);
+  CPlainRanking plain(paths, weights, image);
   CUnicodeFormRecognizer recognizer;
   std::vector<uint8_t> sample;   // the first bytes, for a Unicode text
   std::vector<uint8_t> waiting;  // not yet scored: the text may be Unicode
-  std::vector<uint8_t> buffer(kLargestTextPiece);
+  // Not zeroed: a short text then touches only the pages it fills.
+  const std::unique_ptr<uint8_t[]> buffer =
+      std::make_unique_for_overwrite<uint8_t[]>(kLargestTextPiece);
   for (size_t got = 1; got > 0;) {
-    if (!read(buffer, got)) {
-      return Unread(paths, weights);
+    if (!read(std::span(buffer.get(), kLargestTextPiece), got)) {
+      return Unread(paths, weights, image);
     }
-    const std::span<const uint8_t> piece(buffer.data(), got);
+    const std::span<const uint8_t> piece(buffer.get(), got);
     recognizer.Add(piece);
     const size_t keep = std::min(piece.size(), kSampleBytes - sample.size());
     sample.insert(sample.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(keep));

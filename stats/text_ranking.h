@@ -15,6 +15,7 @@
 
 #include "charset/charset_registry.h"
 #include "stats/file_scoring.h"
+#include "stats/model_image.h"
 #include "stats/ranking.h"
 #include "stats/report_order.h"
 #include "stats/text_file.h"
@@ -41,6 +42,9 @@ struct TextRanking {
 
 /// Ranks the text that `read` gives against the statistics files of `paths`:
 /// a text in a Unicode form as RankUnicodeText does with `weights`, any
-/// other as RankStatisticsFiles does with `weights` and `ranking`.
+/// other as RankStatisticsFiles does with `weights` and `ranking`. The plain
+/// ranking reads the models from `image` when given, which must match the
+/// files of `paths` (CModelImage::OpenMatching), with the same results.
 TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
-                     std::span<const double, kTableCount> weights, Ranking ranking);
+                     std::span<const double, kTableCount> weights, Ranking ranking,
+                     const CModelImage* image = nullptr);

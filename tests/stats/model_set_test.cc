@@ -19,6 +19,7 @@
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
 #include "tests/stats/raw_stat_file.h"
+#include "tests/stats/same_scores.h"
 
 namespace {
 
@@ -98,22 +99,7 @@ TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
                    (ranking == Ranking::Robust ? ", robust" : ", plain"));
       const std::vector<FileScore> expected =
           RankStatisticsFiles(views, std::span<const uint8_t>(texts[t]), weights, ranking);
-      const std::vector<FileScore> got = models.Rank(texts[t], weights, ranking);
-      ASSERT_EQ(got.size(), expected.size());
-      for (size_t j = 0; j < got.size(); ++j) {
-        EXPECT_EQ(got[j].Read, expected[j].Read) << j;
-        EXPECT_EQ(got[j].CharsetId, expected[j].CharsetId) << j;
-        EXPECT_EQ(got[j].Language, expected[j].Language) << j;
-        // Bit for bit, but for the sign of a NaN, which the optimiser may
-        // choose differently where 0 meets an infinity (it is printed, not ranked).
-        if (std::isnan(expected[j].Score)) {
-          EXPECT_TRUE(std::isnan(got[j].Score)) << j << ": " << got[j].Score;
-        } else {
-          EXPECT_EQ(std::bit_cast<uint64_t>(got[j].Score),
-                    std::bit_cast<uint64_t>(expected[j].Score))
-              << j << ": " << got[j].Score << " against " << expected[j].Score;
-        }
-      }
+      kesto_test::ExpectSameScores(models.Rank(texts[t], weights, ranking), expected);
     }
   }
 }

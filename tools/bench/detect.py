@@ -1,6 +1,6 @@
 """Whole-process speed and peak memory of kestoanalyzer /detect, beside uchardet.
 
-    bench/detect/run [--tool PATH] [--models DIR] [--runs N]
+    bench/detect/run [--tool PATH] [--models DIR] [--runs N] [--no-image]
 
 Builds texts of 10 KiB and 1 MiB from held-out corpus text (German in
 ISO-8859-1 and Russian in Windows-1251; the 1 MiB texts repeat the held-out
@@ -16,8 +16,11 @@ repeated).  Not a test: the figures depend on the machine and its load: run
 it on an otherwise idle machine.
 
 Statistics files: by default the release build's build/release/models,
-copied into the working directory of the runs; --tool PATH alone runs an
-installed tool in an empty directory, so that it reads <prefix>/share/kesto.
+copied into the working directory of the runs and compiled there into their
+image (kestoanalyzer /compile), as an installation does; --no-image leaves
+the image out, so that every run reads the files.  --tool PATH alone runs an
+installed tool in an empty directory, so that it reads <prefix>/share/kesto
+(and its image, if the installation made one).
 """
 
 import argparse
@@ -95,18 +98,22 @@ def ensure(program, package):
     return shutil.which(program) is not None
 
 
-def parse_arguments(argv, description, runs, models_help):
-    """The parser and the arguments of a benchmark of /detect: --tool, --models, --runs."""
+def parse_arguments(argv, description, runs, models_help, flags=()):
+    """The parser and the arguments of a benchmark of /detect: --tool, --models, --runs,
+    and the switches ``flags`` ((name, help) pairs)."""
     parser = argparse.ArgumentParser(description=description.split("\n\n")[0])
     parser.add_argument("--tool", help="kestoanalyzer (default: the release build)")
     parser.add_argument("--models", help=models_help)
     parser.add_argument("--runs", type=int, default=runs)
+    for name, help_text in flags:
+        parser.add_argument(name, action="store_true", help=help_text)
     return parser, parser.parse_args(argv)
 
 
 def main(argv=None):
     parser, args = parse_arguments(argv, __doc__, 11,
-                                   "directory of the .dat files to detect against")
+                                   "directory of the .dat files to detect against",
+                                   [("--no-image", "read the .dat files, without their image")])
     tool, models = args.tool, args.models
     if tool is None:
         tool = os.path.join(ROOT, "build", "release", "app", "kestoanalyzer")
@@ -128,10 +135,15 @@ def main(argv=None):
         if models:
             for name in dat:
                 shutil.copyfile(os.path.join(models, name), os.path.join(work, name))
+            if not args.no_image:
+                subprocess.run([tool, "/compile", work], stdout=subprocess.DEVNULL, check=True)
+        image = os.path.join(work if models else share, "models.image")
         entries = sum(modelset.dat_entries(os.path.join(share, n)) for n in dat)
         size = sum(os.path.getsize(os.path.join(share, n)) for n in dat)
         print(f"kestoanalyzer /detect against {len(dat)} statistics files ({entries} entries, "
-              f"{size / 2**20:.1f} MiB) from {share}")
+              f"{size / 2**20:.1f} MiB) from {share}, "
+              + (f"through their image ({os.path.getsize(image) / 2**20:.1f} MiB)"
+                 if os.path.exists(image) else "without an image"))
         print(f"medians of {args.runs} runs; wall time of the whole process, peak resident memory")
         print()
         header = f"{'text':<24} {'kesto ms':>9} {'peak MiB':>9} {'robust ms':>10} {'/plain':>7}"

@@ -1,0 +1,77 @@
+#include "stats/image_lanes.h"
+
+#include <algorithm>
+#include <array>
+
+#include "stats/resolve_table.h"
+
+namespace {
+
+uint32_t ModelAtOrPastEnd(const CModelImage::CPostings& postings, uint32_t at) {
+  return at < postings.Size() ? postings.ModelAt(at) : UINT32_MAX;
+}
+
+}  // namespace
+
+CImageLanes::CImageLanes(const CModelImage& image, const CPreparedText& text) {
+  std::array<bool, 256> present{};
+  for (const uint8_t byte : text.PositionBytes()) {
+    present[byte] = true;
+  }
+  for (uint32_t byte = 0; byte < present.size(); ++byte) {
+    if (present[byte]) {
+      Add(CLaneRows::SingleRow(byte), image.Find(0, byte));
+    }
+  }
+  const std::span<const uint32_t> pairs = text.PairKeys();
+  for (uint32_t id = 0; id < pairs.size(); ++id) {
+    Add(CLaneRows::PairRow(id), image.Find(1, pairs[id]));
+  }
+  const std::span<const uint32_t> triples = text.TripleKeys();
+  for (uint32_t id = 0; id < triples.size(); ++id) {
+    Add(CLaneRows::TripleRow(text, id), image.Find(2, triples[id]));
+  }
+}
+
+void CImageLanes::Add(size_t row, CModelImage::CPostings postings) {
+  if (postings.Size() > 0) {
+    Sequences.push_back({row, postings});
+  }
+}
+
+CImageLanes::CCursors CImageLanes::CursorsFrom(uint32_t first) const {
+  CCursors cursors;
+  cursors.At.resize(Sequences.size());
+  cursors.NextModel.resize(Sequences.size());
+  for (size_t i = 0; i < Sequences.size(); ++i) {
+    const CModelImage::CPostings& postings = Sequences[i].Postings;
+    cursors.At[i] = postings.FirstFrom(first);
+    cursors.NextModel[i] = ModelAtOrPastEnd(postings, cursors.At[i]);
+  }
+  return cursors;
+}
+
+void CImageLanes::Fill(uint32_t first, CCursors& cursors, CLaneRows& rows) const {
+  for (const uint32_t i : cursors.Filled) {
+    std::fill_n(rows.Row(Sequences[i].Row), kLanes, kNoFrequency);
+  }
+  cursors.Filled.clear();
+  const uint32_t end = first + kLanes;
+  for (size_t i = 0; i < Sequences.size(); ++i) {
+    if (cursors.NextModel[i] >= end) {
+      continue;  // nothing in this block
+    }
+    const CModelImage::CPostings& postings = Sequences[i].Postings;
+    double* const row = rows.Row(Sequences[i].Row);
+    uint32_t at = cursors.At[i];
+    uint32_t model = cursors.NextModel[i];
+    for (; model < end; model = ModelAtOrPastEnd(postings, ++at)) {
+      if (model >= first) {
+        row[model - first] = postings.ValueAt(at);
+      }
+    }
+    cursors.At[i] = at;
+    cursors.NextModel[i] = model;
+    cursors.Filled.push_back(static_cast<uint32_t>(i));
+  }
+}

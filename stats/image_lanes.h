@@ -1,0 +1,55 @@
+// Filling the rows of blocks of models (side_by_side.h) from a model image
+// (model_image.h): each of a text's distinct sequences is looked up once in
+// the image, and its postings, which stand in model order, are handed out
+// block by block. No statistics file is read.
+//
+// Typical usage, for consecutive blocks from model `first` on:
+//   const CImageLanes lanes(image, text);
+//   CImageLanes::CCursors cursors = lanes.CursorsFrom(first);
+//   rows.Reset(text);
+//   for (each block b) { lanes.Fill(b * kLanes, cursors, rows); rows.AddPositions(...); }
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "stats/model_image.h"
+#include "stats/score.h"
+#include "stats/side_by_side.h"
+
+class CImageLanes {
+ public:
+  /// Where each sequence's postings stand, and which rows the last Fill wrote.
+  struct CCursors {
+    std::vector<uint32_t> At;
+    /// The model of each sequence's posting At (UINT32_MAX past the last):
+    /// the sequences without a posting in a block are passed over here, in
+    /// the cache, without reading their postings.
+    std::vector<uint32_t> NextModel;
+    std::vector<uint32_t> Filled;  // the sequences whose rows the last Fill wrote
+  };
+
+  /// Looks up the sequences of `text` in `image`; both must outlive this.
+  CImageLanes(const CModelImage& image, const CPreparedText& text);
+
+  /// For each sequence, its first posting of model `first` or later.
+  CCursors CursorsFrom(uint32_t first) const;
+
+  /// Sets the rows the last Fill with `cursors` wrote back to kNoFrequency,
+  /// then writes the values of models [first, first + kLanes) into their
+  /// lanes of `rows` and moves `cursors` past them: rows need a Reset (for
+  /// the text) only before the first block. Blocks must come in ascending
+  /// order, starting where CursorsFrom was asked. Postings out of model order
+  /// (a damaged image) are skipped, never written out of the block.
+  void Fill(uint32_t first, CCursors& cursors, CLaneRows& rows) const;
+
+ private:
+  struct Sequence {
+    size_t Row;  // in CLaneRows::Row
+    CModelImage::CPostings Postings;
+  };
+
+  void Add(size_t row, CModelImage::CPostings postings);
+
+  std::vector<Sequence> Sequences;  // only those some model has
+};
