@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -38,6 +39,24 @@ class ImageTest : public CE2eTest {
     WriteFile("prose.txt", prose);
     WriteFile("list.txt", "a.txt\nprose.txt\nmissing.txt\nb.txt\n");
     MakeDirectory("folder.txt");  // a text that cannot be read
+  }
+
+  /// Lets every user read the directory and its files, and no one but root write them.
+  void ShareReadOnly() {
+    fs::permissions(Dir, fs::perms(0755));
+    for (const fs::directory_entry& entry : fs::directory_iterator(Dir)) {
+      fs::permissions(entry.path(), fs::perms(0644));
+    }
+  }
+
+  /// A run of the program in the directory as the unprivileged user.
+  ProgramRun AsNobody(std::vector<std::string> arguments) {
+    ProgramRun run;
+    run.Arguments = std::move(arguments);
+    run.WorkingDirectory = Dir;
+    run.Environment = Utf8Environment();
+    run.User = kNobody;
+    return run;
   }
 
   /// The outputs of detects of every kind over the current directory's files.
@@ -170,17 +189,10 @@ TEST_F(ImageTest, AFileItsUserMayNotReadIsLeftOutAsWithoutTheImage) {
     GTEST_SKIP() << "needs root to run the program as another user";
   }
   ASSERT_EQ(Run({"/compile", "."}).ExitCode, 0);
-  fs::permissions(Dir, fs::perms(0755));
-  for (const fs::directory_entry& entry : fs::directory_iterator(Dir)) {
-    fs::permissions(entry.path(), fs::perms(0644));
-  }
+  ShareReadOnly();
   // A change of mode keeps the modification time: the image still matches.
   fs::permissions(PathOf("KOI8-R.RUS.dat"), fs::perms::none);
-  ProgramRun run;
-  run.Arguments = {"/detect", "a.txt"};
-  run.WorkingDirectory = Dir;
-  run.Environment = Utf8Environment();
-  run.User = kNobody;
+  const ProgramRun run = AsNobody({"/detect", "a.txt"});
   const ProgramResult withImage = RunProgram(run);
   fs::remove(PathOf(kImage));
   const ProgramResult withoutImage = RunProgram(run);
@@ -202,15 +214,8 @@ TEST_F(ImageTest, ACompileThatCannotWriteFailsClearlyAndDetectGoesOn) {
 
   // A folder its user may not write.
   if (CanRunAsAnotherUser()) {
-    fs::permissions(Dir, fs::perms(0755));
-    for (const fs::directory_entry& entry : fs::directory_iterator(Dir)) {
-      fs::permissions(entry.path(), fs::perms(0644));
-    }
-    ProgramRun run;
-    run.Arguments = {"/compile", "."};
-    run.WorkingDirectory = Dir;
-    run.Environment = Utf8Environment();
-    run.User = kNobody;
+    ShareReadOnly();
+    ProgramRun run = AsNobody({"/compile", "."});
     const ProgramResult readOnly = RunProgram(run);
     EXPECT_EQ(readOnly.Out,
               "Error writing image \"./models.image\"; any previous image is unchanged.\n");
