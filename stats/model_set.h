@@ -21,6 +21,7 @@
 
 #include "stats/file_scoring.h"
 #include "stats/ranking.h"
+#include "stats/robust_score.h"
 #include "stats/sequence_index.h"
 #include "stats/stat_file.h"
 
@@ -46,6 +47,8 @@ class CModelSet {
  private:
   std::vector<double> PlainScores(std::span<const uint8_t> text,
                                   std::span<const double, kTableCount> weights) const;
+  /// Each loaded model's log-likelihood of `text`, by model.
+  std::vector<double> RobustScores(const CRobustText& text) const;
 
   std::vector<FileScore> FileResults;
   std::vector<StatisticsFileContent> Contents;           // by file; empty tables unless loaded

@@ -27,6 +27,14 @@
 //   - white space and control bytes are predicted by no model and skipped.
 // The result is the log-likelihood of the text's evidence under the model:
 // larger is better, comparable between models for the same text.
+//
+// Many models are scored side by side, kLanes at a time, as the plain
+// ranking does (side_by_side.h): the text's distinct triples are cut into
+// chunks, a block's models are written into the rows of a chunk (lane_writer.h)
+// and AddRobustTerms adds each lane's terms in triple order, four lanes to a
+// vector instruction. Every lane takes the same IEEE operations in the same
+// order as one model scored alone (no fused operations), so every
+// log-likelihood is the same to the bit however many models are scored with it.
 #pragma once
 
 #include <array>
@@ -37,7 +45,14 @@
 #include "charset/charset_family.h"
 #include "core/key_index.h"
 #include "stats/key_lookup.h"
+#include "stats/side_by_side.h"
 #include "stats/statistics.h"
+
+/// The most distinct triples of a text scored at once: a block's rows take
+/// kLanes doubles for each (8 MiB).
+inline constexpr size_t kMostRobustTriplesAtOnce = size_t{1} << 17;
+
+class CRobustChunk;
 
 /// A text with its markup removed and its distinct triples counted.
 class CRobustText {
@@ -56,15 +71,9 @@ class CRobustText {
   /// partly as the English model `english` (of that family) predicts them.
   void UseEnglish(CharsetFamily family, const SequenceTables& english);
 
- private:
-  struct Resolved {  // a model's frequencies of the text's sequences, by id
-    std::vector<double> Singles;
-    std::vector<double> Pairs;
-    std::vector<double> Triples;
-  };
-  Resolved Resolve(const SequenceTables& tables) const;
-  /// The model's prediction of the last byte of triple `id` from the two before it.
-  double Prediction(size_t id, const Resolved& model) const;
+  /// The text's triples in chunks of at most kMostRobustTriplesAtOnce, in id order.
+  size_t ChunkCount() const;
+  CRobustChunk Chunk(size_t c) const;
 
   /// How a triple's bytes stand in a charset family.
   enum class Sharing : uint8_t {
@@ -73,22 +82,84 @@ class CRobustText {
     NoLetter,  // all three bytes are shared, none of them a letter
   };
 
-  struct Triple {
-    uint32_t LeadPairId;  // its first two bytes, among the text's pairs
-    uint32_t TailPairId;  // its last two bytes
-    double Count = 0;
-    uint8_t Middle;
+  /// What decides how a model predicts a triple, beside the model's values:
+  /// the last byte (its class in the model's charset) and the sharing.
+  struct Combination {
     uint8_t Last;
     std::array<Sharing, 2> SharingBy;  // by family
   };
 
+  struct Triple {
+    double Count;
+    uint16_t LeadPairId;   // its first two bytes, among the text's pairs
+    uint16_t TailPairId;   // its last two bytes
+    uint16_t Combination;  // in Combinations()
+    uint8_t Last;
+  };
+
+  std::span<const Combination> Combinations() const { return CombinationList; }
+
+  /// The text's pair keys by id (a text has at most 2^16 distinct pairs).
+  std::span<const uint32_t> PairKeys() const { return PairKeysById; }
+
+  uint32_t PairIdOf(uint32_t key) const {
+    return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
+  }
+
+ private:
+  friend class CRobustChunk;
+
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
-  uint32_t PairCount = 0;
+  std::vector<uint64_t> PairBits;     // set for the text's pairs
+  std::vector<uint32_t> PairKeysById;
   CKeyLookup TripleLookup;      // the text's triple keys, for resolving models
   std::vector<Triple> Triples;  // by id in TripleLookup
+  std::vector<Combination> CombinationList;
   uint64_t Evidence = 0;
-  std::array<std::vector<double>, 2> Backgrounds;  // by family; empty: a constant
+  // By family: what the background predicts for each triple.
+  std::array<std::vector<double>, 2> Backgrounds;
 };
+
+/// Triples [Begin, End) of a robust text, with ids from 0 as the rows of a
+/// block hold them (see lane_writer.h).
+class CRobustChunk {
+ public:
+  CRobustChunk(const CRobustText& text, uint32_t begin, uint32_t end)
+      : Text(text), Begin(begin), End(end) {}
+
+  const CRobustText& Whole() const { return Text; }
+  size_t PairCount() const { return Text.PairKeysById.size(); }
+  size_t TripleCount() const { return End - Begin; }
+  std::span<const CRobustText::Triple> Triples() const {
+    return std::span(Text.Triples).subspan(Begin, End - Begin);
+  }
+  std::span<const double> Background(CharsetFamily family) const {
+    return std::span(Text.Backgrounds[static_cast<size_t>(family)]).subspan(Begin, End - Begin);
+  }
+  /// The keys of the chunk's triples, by id.
+  std::vector<uint32_t> TripleKeys() const;
+
+  uint32_t PairIdOf(uint32_t key) const { return Text.PairIdOf(key); }
+  uint32_t TripleIdOf(uint32_t key) const {
+    const uint32_t id = Text.TripleLookup.IdOf(key);
+    return id - Begin < End - Begin ? id - Begin : CKeyIndex::kAbsent;
+  }
+
+ private:
+  const CRobustText& Text;
+  uint32_t Begin;
+  uint32_t End;
+};
+
+/// The log-likelihood sums of a block's models, carried from chunk to chunk.
+using RobustSums = std::array<double, kLanes>;
+
+/// Adds to `sums` the terms of `chunk`'s triples under the block's models:
+/// their values as written into `rows` (Reset for the chunk; values that are
+/// not finite positive frequencies count as missing, and are cleared here),
+/// and their charsets `charsetIds`.
+void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
+                    std::span<const int32_t, kLanes> charsetIds, RobustSums& sums);
 
 /// For each log-likelihood, the likelihood per byte of evidence relative to the
 /// best: exp((logLikelihood - best) / evidenceCount), 1 for the best, in (0, 1]

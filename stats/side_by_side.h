@@ -37,12 +37,19 @@ class CLaneRows {
   /// Makes room for `text`'s sequences and clears every value.
   void Reset(const CPreparedText& text);
 
+  /// Makes room for the 256 single bytes, `pairCount` pairs and `tripleCount`
+  /// triples, and clears every value.
+  void Reset(size_t pairCount, size_t tripleCount);
+
   double* Singles(uint32_t byte) { return &Values[size_t{byte} * kLanes]; }
   double* Pairs(uint32_t id) { return &Values[(256 + size_t{id}) * kLanes]; }
   double* Triples(uint32_t id) { return &Values[(TripleStart + id) * kLanes]; }
 
   /// Sets every value of one lane back to kNoFrequency.
   void ClearLane(size_t lane);
+
+  /// Every value, row by row: the single bytes, the pairs, the triples.
+  std::span<double> AllValues() { return Values; }
 
   /// Adds the rows of every position of `text` (the text of the last Reset)
   /// to the lanes' sums, in position order.
