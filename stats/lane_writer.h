@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/key_index.h"
@@ -45,35 +46,46 @@ class CLaneWriter : public CStatEntryReceiver {
   /// One entry of table `N`.
   template <int N>
   void Set(uint32_t key, double value) {
+    Write<N>(Text, key, value);
+  }
+
+ private:
+  // A small view of a text is copied, so that a loop over entries can keep
+  // its fields in registers; anything else is referred to.
+  using TextHolder = std::conditional_t<std::is_trivially_copyable_v<PreparedText>,
+                                        const PreparedText, const PreparedText&>;
+
+  template <int N>
+  void Write(TextHolder& text, uint32_t key, double value) {
     if constexpr (N == 0) {
       if (key < 256) {
         Rows.Singles(key)[Lane] = value;
       }
     } else if constexpr (N == 1) {
       if (key < 65536) {
-        const uint32_t id = Text.PairIdOf(key);
+        const uint32_t id = text.PairIdOf(key);
         if (id != CKeyIndex::kAbsent) {
           Rows.Pairs(id)[Lane] = value;
         }
       }
     } else if (IsSequenceKeyOf(2, key)) {
-      const uint32_t id = Text.TripleIdOf(key);
+      const uint32_t id = text.TripleIdOf(key);
       if (id != CKeyIndex::kAbsent) {
         Rows.Triples(id)[Lane] = value;
       }
     }
   }
 
- private:
   template <int N>
   void Take(std::span<const uint8_t> entries) {
+    TextHolder text = Text;
     const uint8_t* const end = entries.data() + entries.size();
     for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
-      Set<N>(EntryKey(entry), EntryValue(entry));
+      Write<N>(text, EntryKey(entry), EntryValue(entry));
     }
   }
 
-  const PreparedText& Text;
+  TextHolder Text;
   CLaneRows& Rows;
   size_t Lane;
 };

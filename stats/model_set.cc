@@ -123,7 +123,7 @@ std::vector<double> CModelSet::RobustScores(const CRobustText& text) const {
   std::vector<RobustSums> sums((modelCount + kLanes - 1) / kLanes, RobustSums{});
   CLaneRows rows;
   for (size_t c = 0; c < text.ChunkCount(); ++c) {
-    const CRobustChunk chunk = text.Chunk(c);
+    const CRobustChunk chunk(text, c);
     const std::vector<uint32_t> tripleKeys = chunk.TripleKeys();
     for (size_t block = 0; block < sums.size(); ++block) {
       rows.Reset(chunk.PairCount(), chunk.TripleCount());

@@ -55,7 +55,7 @@ std::vector<FileScore> RobustLogLikelihoods(std::span<const std::u16string_view>
   std::vector<FileScore> results(paths.size());
   std::vector<RobustSums> sums((paths.size() + kLanes - 1) / kLanes, RobustSums{});
   for (size_t c = 0; c < text.ChunkCount(); ++c) {
-    const CRobustChunk chunk = text.Chunk(c);
+    const CRobustChunk chunk(text, c);
     ForEachInParallel(sums.size(), [&](size_t block) {
       // Kept by each thread from block to block.
       thread_local CLaneRows rows;

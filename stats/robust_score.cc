@@ -39,10 +39,6 @@ bool IsEvidence(uint8_t byte) {
   return byte > 0x20 && byte != 0x7F;
 }
 
-double Frequency(double value) {
-  return value > 0 && value < INFINITY ? value : 0.0;
-}
-
 // Four lanes at once: GCC's vector extension, one AVX2 instruction each where
 // the processor has it, two SSE2 ones otherwise. Element by element the same
 // IEEE operations as on single doubles. Vectors pass only by reference: by
@@ -55,26 +51,31 @@ using Bits4 = uint64_t __attribute__((vector_size(32)));
   std::memcpy(&lanes, values, sizeof lanes);
 }
 
-/// numerator / denominator as a probability; 0 without a denominator. For
-/// single doubles and for lanes alike.
-template <typename Value>
-[[gnu::always_inline]] inline void Conditional(const Value& numerator, const Value& denominator,
-                                               Value& conditional) {
-  const Value one = Value{} + 1.0;
-  const Value zero = Value{};
-  const Value quotient = numerator / denominator;
-  const Value bounded = quotient > 1.0 ? one : quotient;
-  conditional = denominator > 0.0 ? bounded : zero;
+[[gnu::always_inline]] inline void Store(const Lanes4& lanes, double* values) {
+  std::memcpy(values, &lanes, sizeof lanes);
+}
+
+/// Values that are not finite positive frequencies become 0 (missing).
+[[gnu::always_inline]] inline void LoadFrequencies(Lanes4& lanes, const double* values) {
+  Load(lanes, values);
+  lanes = lanes > 0.0 && lanes < INFINITY ? lanes : Lanes4{};
+}
+
+/// numerator / denominator as a probability; 0 without a denominator.
+[[gnu::always_inline]] inline void Conditional(const Lanes4& numerator, const Lanes4& denominator,
+                                               Lanes4& conditional) {
+  const Lanes4 quotient = numerator / denominator;
+  const Lanes4 bounded = quotient > 1.0 ? Lanes4{} + 1.0 : quotient;
+  conditional = denominator > 0.0 ? bounded : Lanes4{};
 }
 
 /// The model's prediction of the last byte of a triple from the two before
 /// it, from the frequency of the triple and of its first two bytes, and the
-/// parts of the last two bytes and the last byte (TailParts below).
-template <typename Value>
-[[gnu::always_inline]] inline void Predict(const Value& triple, const Value& lead,
-                                           const Value& pairPart, const Value& singlePart,
-                                           Value& prediction) {
-  Value conditional;
+/// parts of the last two bytes and of the last byte (CTailParts below).
+[[gnu::always_inline]] inline void Predict(const Lanes4& triple, const Lanes4& lead,
+                                           const Lanes4& pairPart, const Lanes4& singlePart,
+                                           Lanes4& prediction) {
+  Lanes4 conditional;
   Conditional(triple, lead, conditional);
   prediction = kTripleWeight * conditional + pairPart + singlePart + kFloor;
 }
@@ -113,43 +114,76 @@ template <typename Value>
 /// where p is the constant B (for every finite prediction and background, the
 /// products by 0 and 1 and the additions of 0 leave each p what it is).
 struct LaneCoefficients {
-  alignas(32) double A[kLanes];
-  alignas(32) double B[kLanes];
-  alignas(32) double C[kLanes];
-  alignas(32) double LogB[kLanes];  // log(B), for combinations constant in every lane
-  bool Constant;
+  double A[kLanes];
+  double B[kLanes];
+  double C[kLanes];
+  double LogB[kLanes];      // log(B), when Constant
+  bool Constant;            // A = 0 in every lane
+  bool PredictionAlone[2];  // by four lanes: A = 1, B = C = 0
 };
 
-/// A block's parts of every prediction that depend on fewer bytes than the
-/// triple: per pair (the last two bytes), kPairWeight times the pair's
-/// frequency given its first byte; per byte (the last), kSingleWeight times
-/// the byte's frequency. Computed once per block, not once per triple.
-struct TailParts {
-  std::vector<double> Pairs;    // kLanes per pair id
-  std::vector<double> Singles;  // kLanes per byte
+static_assert(kLanes == 8, "the loops below take eight lanes as two vectors of four");
+
+/// A block's parts of each prediction that depend on fewer bytes than the
+/// triple, computed once per block rather than once per triple: per byte,
+/// kSingleWeight times its frequency; per pair, kPairWeight times the pair's
+/// frequency given its first byte, and the prediction of a triple ending in
+/// the pair that the model lacks (or whose first two bytes it lacks), with
+/// its logarithm where the model's prediction may stand alone.
+class CTailParts {
+ public:
+  void Compute(const CRobustChunk& chunk, CLaneRows& rows);
+
+  std::vector<double> Singles;      // kLanes per byte
+  std::vector<double> Pairs;        // kLanes per pair id
+  std::vector<double> Predictions;  // kLanes per pair id
+  std::vector<double> Logarithms;   // kLanes per pair id, where UnsharedTails says
 };
 
-/// Clears the values of `rows` that are no frequencies and computes the tail parts.
-void PrepareBlock(const CRobustChunk& chunk, CLaneRows& rows, TailParts& parts) {
-  for (double& value : rows.AllValues()) {
-    value = Frequency(value);
+[[gnu::target_clones("avx2", "default")]] void ComputeTailParts(
+    const uint32_t* pairKeys, const uint8_t* unsharedTails, size_t pairCount,
+    const double* singleRows, const double* pairRows, double* singles, double* pairs,
+    double* predictions, double* logarithms) {
+  for (size_t at = 0; at < 256 * kLanes; at += 4) {
+    Lanes4 frequency;
+    LoadFrequencies(frequency, singleRows + at);
+    const Lanes4 bounded = frequency > 1.0 ? Lanes4{} + 1.0 : frequency;
+    Store(kSingleWeight * bounded, singles + at);
   }
-  parts.Singles.resize(256 * kLanes);
-  for (uint32_t byte = 0; byte < 256; ++byte) {
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      parts.Singles[byte * kLanes + lane] = kSingleWeight * std::min(rows.Singles(byte)[lane], 1.0);
+  for (size_t id = 0; id < pairCount; ++id) {
+    for (size_t at = id * kLanes; at < (id + 1) * kLanes; at += 4) {
+      const size_t half = at % kLanes;
+      Lanes4 pair;
+      LoadFrequencies(pair, pairRows + at);
+      Lanes4 first;
+      LoadFrequencies(first, singleRows + (pairKeys[id] & 0xFF) * kLanes + half);
+      Lanes4 conditional;
+      Conditional(pair, first, conditional);
+      const Lanes4 pairPart = kPairWeight * conditional;
+      Store(pairPart, pairs + at);
+      Lanes4 singlePart;
+      Load(singlePart, singles + (pairKeys[id] >> 8) * kLanes + half);
+      Lanes4 prediction;
+      Predict(Lanes4{}, Lanes4{}, pairPart, singlePart, prediction);
+      Store(prediction, predictions + at);
+      if (unsharedTails[id] != 0) {
+        Lanes4 logarithm;
+        Log(prediction, logarithm);
+        Store(logarithm, logarithms + at);
+      }
     }
   }
+}
+
+void CTailParts::Compute(const CRobustChunk& chunk, CLaneRows& rows) {
   const std::span<const uint32_t> pairKeys = chunk.Whole().PairKeys();
-  parts.Pairs.resize(pairKeys.size() * kLanes);
-  for (uint32_t id = 0; id < pairKeys.size(); ++id) {
-    const double* const first = rows.Singles(pairKeys[id] & 0xFF);
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      double conditional;
-      Conditional(rows.Pairs(id)[lane], first[lane], conditional);
-      parts.Pairs[id * kLanes + lane] = kPairWeight * conditional;
-    }
+  Singles.resize(256 * kLanes);
+  for (std::vector<double>* parts : {&Pairs, &Predictions, &Logarithms}) {
+    parts->resize(pairKeys.size() * kLanes);
   }
+  ComputeTailParts(pairKeys.data(), chunk.Whole().UnsharedTails().data(), pairKeys.size(),
+                   rows.Singles(0), rows.Pairs(0), Singles.data(), Pairs.data(), Predictions.data(),
+                   Logarithms.data());
 }
 
 /// The coefficients of each combination of `chunk`'s text for the block's charsets.
@@ -194,24 +228,31 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
   }
   for (LaneCoefficients& k : coefficients) {
     k.Constant = std::all_of(k.A, k.A + kLanes, [](double a) { return a == 0; });
-    for (size_t half = 0; half < kLanes; half += 4) {
-      Lanes4 constant;
-      Load(constant, k.B + half);
-      Lanes4 logarithm;
-      Log(constant, logarithm);
-      std::memcpy(k.LogB + half, &logarithm, sizeof logarithm);
+    for (size_t half = 0; half < 2; ++half) {
+      bool alone = true;
+      for (size_t lane = 4 * half; lane < 4 * half + 4; ++lane) {
+        alone = alone && k.A[lane] == 1 && k.B[lane] == 0 && k.C[lane] == 0;
+      }
+      k.PredictionAlone[half] = alone;
+      if (k.Constant) {
+        Lanes4 constant;
+        Load(constant, k.B + 4 * half);
+        Lanes4 logarithm;
+        Log(constant, logarithm);
+        Store(logarithm, k.LogB + 4 * half);
+      }
     }
   }
 }
 
-static_assert(kLanes == 8, "the loop below scores eight lanes as two vectors of four");
-
 /// The per-triple loop: each lane's sum is a chain of additions in triple
 /// order; the lanes run side by side. Built also for AVX2, picked at run
-/// time; the arithmetic, and so every sum, is the same either way.
+/// time; the arithmetic, and so every sum, is the same either way. Where no
+/// lane of four has the triple (or its first two bytes), the prediction is
+/// the tail's, computed once per block.
 [[gnu::target_clones("avx2", "default")]] void AddTerms(
     const CRobustText::Triple* triples, size_t count, const double* tripleRows,
-    const double* pairRows, const TailParts& parts, const LaneCoefficients* coefficients,
+    const double* pairRows, const CTailParts& parts, const LaneCoefficients* coefficients,
     const double* asciiBackground, const double* ebcdicBackground, const bool* ebcdicLanes,
     double* sums) {
   Lanes4 lanes[2];
@@ -226,36 +267,47 @@ static_assert(kLanes == 8, "the loop below scores eight lanes as two vectors of 
     const LaneCoefficients& k = coefficients[triple.Combination];
     for (size_t half = 0; half < 2; ++half) {
       const size_t at = 4 * half;
+      const size_t tail = size_t{triple.TailPairId} * kLanes + at;
       Lanes4 logarithm;
       if (k.Constant) {
         Load(logarithm, k.LogB + at);
       } else {
         Lanes4 value;
         Lanes4 lead;
-        Lanes4 pairPart;
-        Lanes4 singlePart;
-        Load(value, tripleRows + id * kLanes + at);
-        Load(lead, pairRows + size_t{triple.LeadPairId} * kLanes + at);
-        Load(pairPart, parts.Pairs.data() + size_t{triple.TailPairId} * kLanes + at);
-        Load(singlePart, parts.Singles.data() + size_t{triple.Last} * kLanes + at);
-        Lanes4 prediction;
-        Predict(value, lead, pairPart, singlePart, prediction);
-        Lanes4 a;
-        Lanes4 b;
-        Lanes4 c;
-        Load(a, k.A + at);
-        Load(b, k.B + at);
-        Load(c, k.C + at);
-        const Lanes4 ascii = Lanes4{} + asciiBackground[id];
-        const Lanes4 other = Lanes4{} + ebcdicBackground[id];
-        const Lanes4 background = ebcdic[half] != 0 ? other : ascii;
-        Log(a * prediction + (b + c * background), logarithm);
+        LoadFrequencies(value, tripleRows + id * kLanes + at);
+        LoadFrequencies(lead, pairRows + size_t{triple.LeadPairId} * kLanes + at);
+        const auto known = value > 0.0 && lead > 0.0;
+        const bool tailAlone = (known[0] | known[1] | known[2] | known[3]) == 0;
+        if (tailAlone && k.PredictionAlone[half]) {
+          Load(logarithm, parts.Logarithms.data() + tail);
+        } else {
+          Lanes4 prediction;
+          if (tailAlone) {
+            Load(prediction, parts.Predictions.data() + tail);
+          } else {
+            Lanes4 pairPart;
+            Lanes4 singlePart;
+            Load(pairPart, parts.Pairs.data() + tail);
+            Load(singlePart, parts.Singles.data() + size_t{triple.Last} * kLanes + at);
+            Predict(value, lead, pairPart, singlePart, prediction);
+          }
+          Lanes4 a;
+          Lanes4 b;
+          Lanes4 c;
+          Load(a, k.A + at);
+          Load(b, k.B + at);
+          Load(c, k.C + at);
+          const Lanes4 ascii = Lanes4{} + asciiBackground[id];
+          const Lanes4 other = Lanes4{} + ebcdicBackground[id];
+          const Lanes4 background = ebcdic[half] != 0 ? other : ascii;
+          Log(a * prediction + (b + c * background), logarithm);
+        }
       }
       lanes[half] += triple.Count * logarithm;
     }
   }
-  std::memcpy(sums, &lanes[0], sizeof lanes[0]);
-  std::memcpy(sums + 4, &lanes[1], sizeof lanes[1]);
+  Store(lanes[0], sums);
+  Store(lanes[1], sums + 4);
 }
 
 }  // namespace
@@ -263,12 +315,13 @@ static_assert(kLanes == 8, "the loop below scores eight lanes as two vectors of 
 CRobustText::CRobustText(std::span<const uint8_t> text)
     : PairIdOfKey(65536, CKeyIndex::kAbsent), PairBits(65536 / 64, 0) {
   const std::vector<uint8_t> kept = RemoveMarkup(text);
-  CKeyIndex tripleIndex;  // only while the triples are numbered; TripleLookup serves after
+  CKeyIndex tripleIndex;  // only while the triples are numbered; the lookups serve after
   auto pairId = [this](uint32_t pair) {
     if (PairIdOfKey[pair] == CKeyIndex::kAbsent) {
       PairIdOfKey[pair] = static_cast<uint32_t>(PairKeysById.size());
       PairBits[pair >> 6] |= uint64_t{1} << (pair & 63);
       PairKeysById.push_back(pair);
+      UnsharedTailsById.push_back(0);
     }
     return static_cast<uint16_t>(PairIdOfKey[pair]);
   };
@@ -301,32 +354,36 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
         CombinationList.push_back(combination);
       }
       Triples.push_back({0, pairId(lead), pairId(tail), k, kept[p]});
+      if (std::ranges::find(combination.SharingBy, Sharing::None) != combination.SharingBy.end()) {
+        UnsharedTailsById[Triples.back().TailPairId] = 1;
+      }
     }
     ++Triples[id].Count;
     ++Evidence;
   }
-  TripleLookup = CKeyLookup(tripleIndex.Keys());
+  const std::span<const uint32_t> keys = tripleIndex.Keys();
+  for (size_t first = 0; first < keys.size(); first += kMostRobustTriplesAtOnce) {
+    ChunkLookups.emplace_back(
+        keys.subspan(first, std::min(kMostRobustTriplesAtOnce, keys.size() - first)));
+  }
   for (std::vector<double>& background : Backgrounds) {
     background.assign(Triples.size(), kBackground);
   }
 }
 
-size_t CRobustText::ChunkCount() const {
-  return (Triples.size() + kMostRobustTriplesAtOnce - 1) / kMostRobustTriplesAtOnce;
-}
-
-CRobustChunk CRobustText::Chunk(size_t c) const {
-  const size_t begin = c * kMostRobustTriplesAtOnce;
-  return CRobustChunk(
-      *this, static_cast<uint32_t>(begin),
-      static_cast<uint32_t>(std::min(begin + kMostRobustTriplesAtOnce, Triples.size())));
-}
+CRobustChunk::CRobustChunk(const CRobustText& text, size_t c)
+    : Text(&text),
+      PairBits(text.PairBits.data()),
+      PairIdOfKey(text.PairIdOfKey.data()),
+      Lookup(&text.ChunkLookups[c]),
+      First(c * kMostRobustTriplesAtOnce),
+      Count(std::min(kMostRobustTriplesAtOnce, text.Triples.size() - First)) {}
 
 std::vector<uint32_t> CRobustChunk::TripleKeys() const {
   std::vector<uint32_t> keys;
-  keys.reserve(TripleCount());
+  keys.reserve(Count);
   for (const CRobustText::Triple& triple : Triples()) {
-    keys.push_back(Text.PairKeysById[triple.LeadPairId] | uint32_t{triple.Last} << 16);
+    keys.push_back(Text->PairKeysById[triple.LeadPairId] | uint32_t{triple.Last} << 16);
   }
   return keys;
 }
@@ -334,21 +391,27 @@ std::vector<uint32_t> CRobustChunk::TripleKeys() const {
 void CRobustText::UseEnglish(CharsetFamily family, const SequenceTables& english) {
   std::vector<double>& background = Backgrounds[static_cast<size_t>(family)];
   CLaneRows rows;
-  TailParts parts;
+  CTailParts parts;
   for (size_t c = 0; c < ChunkCount(); ++c) {
-    const CRobustChunk chunk = Chunk(c);
+    const CRobustChunk chunk(*this, c);
     rows.Reset(chunk.PairCount(), chunk.TripleCount());
     WriteTablesToLane(english, chunk, rows, 0);
-    PrepareBlock(chunk, rows, parts);
+    parts.Compute(chunk, rows);
     const std::span<const Triple> triples = chunk.Triples();
     for (size_t id = 0; id < triples.size(); ++id) {
       const Triple& triple = triples[id];
-      double prediction;
-      Predict(rows.Triples(static_cast<uint32_t>(id))[0], rows.Pairs(triple.LeadPairId)[0],
-              parts.Pairs[size_t{triple.TailPairId} * kLanes],
-              parts.Singles[size_t{triple.Last} * kLanes], prediction);
+      Lanes4 value;
+      Lanes4 lead;
+      Lanes4 pairPart;
+      Lanes4 singlePart;
+      LoadFrequencies(value, rows.Triples(static_cast<uint32_t>(id)));
+      LoadFrequencies(lead, rows.Pairs(triple.LeadPairId));
+      Load(pairPart, parts.Pairs.data() + size_t{triple.TailPairId} * kLanes);
+      Load(singlePart, parts.Singles.data() + size_t{triple.Last} * kLanes);
+      Lanes4 prediction;
+      Predict(value, lead, pairPart, singlePart, prediction);
       background[c * kMostRobustTriplesAtOnce + id] =
-          kEnglishShare * prediction + (1 - kEnglishShare) * kBackground;
+          kEnglishShare * prediction[0] + (1 - kEnglishShare) * kBackground;
     }
   }
 }
@@ -359,7 +422,7 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
   RobustSums sums{};
   CLaneRows rows;
   for (size_t c = 0; c < ChunkCount(); ++c) {
-    const CRobustChunk chunk = Chunk(c);
+    const CRobustChunk chunk(*this, c);
     rows.Reset(chunk.PairCount(), chunk.TripleCount());
     WriteTablesToLane(tables, chunk, rows, 0);
     AddRobustTerms(chunk, rows, charsetIds, sums);
@@ -370,9 +433,9 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
 void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
                     std::span<const int32_t, kLanes> charsetIds, RobustSums& sums) {
   // Kept by each thread from block to block.
-  thread_local TailParts parts;
+  thread_local CTailParts parts;
   thread_local std::vector<LaneCoefficients> coefficients;
-  PrepareBlock(chunk, rows, parts);
+  parts.Compute(chunk, rows);
   MakeCoefficients(chunk, charsetIds, coefficients);
   std::array<bool, kLanes> ebcdicLanes;
   for (size_t lane = 0; lane < kLanes; ++lane) {

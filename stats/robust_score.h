@@ -72,8 +72,7 @@ class CRobustText {
   void UseEnglish(CharsetFamily family, const SequenceTables& english);
 
   /// The text's triples in chunks of at most kMostRobustTriplesAtOnce, in id order.
-  size_t ChunkCount() const;
-  CRobustChunk Chunk(size_t c) const;
+  size_t ChunkCount() const { return ChunkLookups.size(); }
 
   /// How a triple's bytes stand in a charset family.
   enum class Sharing : uint8_t {
@@ -102,9 +101,9 @@ class CRobustText {
   /// The text's pair keys by id (a text has at most 2^16 distinct pairs).
   std::span<const uint32_t> PairKeys() const { return PairKeysById; }
 
-  uint32_t PairIdOf(uint32_t key) const {
-    return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
-  }
+  /// By pair id: whether the pair ends a triple whose bytes are not all
+  /// shared in some family (where a model's prediction is taken alone).
+  std::span<const uint8_t> UnsharedTails() const { return UnsharedTailsById; }
 
  private:
   friend class CRobustChunk;
@@ -112,43 +111,45 @@ class CRobustText {
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
   std::vector<uint64_t> PairBits;     // set for the text's pairs
   std::vector<uint32_t> PairKeysById;
-  CKeyLookup TripleLookup;      // the text's triple keys, for resolving models
-  std::vector<Triple> Triples;  // by id in TripleLookup
+  std::vector<uint8_t> UnsharedTailsById;
+  std::vector<Triple> Triples;
+  std::vector<CKeyLookup> ChunkLookups;  // by chunk: its triple keys, with ids from 0
   std::vector<Combination> CombinationList;
   uint64_t Evidence = 0;
   // By family: what the background predicts for each triple.
   std::array<std::vector<double>, 2> Backgrounds;
 };
 
-/// Triples [Begin, End) of a robust text, with ids from 0 as the rows of a
-/// block hold them (see lane_writer.h).
+/// One chunk of a robust text's triples, with ids from 0 as the rows of a
+/// block hold them (see lane_writer.h). A view: the text must outlive it.
 class CRobustChunk {
  public:
-  CRobustChunk(const CRobustText& text, uint32_t begin, uint32_t end)
-      : Text(text), Begin(begin), End(end) {}
+  CRobustChunk(const CRobustText& text, size_t c);
 
-  const CRobustText& Whole() const { return Text; }
-  size_t PairCount() const { return Text.PairKeysById.size(); }
-  size_t TripleCount() const { return End - Begin; }
+  const CRobustText& Whole() const { return *Text; }
+  size_t PairCount() const { return Text->PairKeysById.size(); }
+  size_t TripleCount() const { return Count; }
   std::span<const CRobustText::Triple> Triples() const {
-    return std::span(Text.Triples).subspan(Begin, End - Begin);
+    return std::span(Text->Triples).subspan(First, Count);
   }
   std::span<const double> Background(CharsetFamily family) const {
-    return std::span(Text.Backgrounds[static_cast<size_t>(family)]).subspan(Begin, End - Begin);
+    return std::span(Text->Backgrounds[static_cast<size_t>(family)]).subspan(First, Count);
   }
   /// The keys of the chunk's triples, by id.
   std::vector<uint32_t> TripleKeys() const;
 
-  uint32_t PairIdOf(uint32_t key) const { return Text.PairIdOf(key); }
-  uint32_t TripleIdOf(uint32_t key) const {
-    const uint32_t id = Text.TripleLookup.IdOf(key);
-    return id - Begin < End - Begin ? id - Begin : CKeyIndex::kAbsent;
+  uint32_t PairIdOf(uint32_t key) const {
+    return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
   }
+  uint32_t TripleIdOf(uint32_t key) const { return Lookup->IdOf(key); }
 
  private:
-  const CRobustText& Text;
-  uint32_t Begin;
-  uint32_t End;
+  const CRobustText* Text;
+  const uint64_t* PairBits;
+  const uint32_t* PairIdOfKey;
+  const CKeyLookup* Lookup;
+  size_t First;  // the chunk's first triple in the text
+  size_t Count;
 };
 
 /// The log-likelihood sums of a block's models, carried from chunk to chunk.
