@@ -127,23 +127,23 @@ static_assert(kLanes == 8, "the loops below take eight lanes as two vectors of f
 /// A block's parts of each prediction that depend on fewer bytes than the
 /// triple, computed once per block rather than once per triple: per byte,
 /// kSingleWeight times its frequency; per pair, kPairWeight times the pair's
-/// frequency given its first byte, and the prediction of a triple ending in
-/// the pair that the model lacks (or whose first two bytes it lacks), with
-/// its logarithm where the model's prediction may stand alone.
+/// frequency given its first byte, and, where the model's prediction may
+/// stand alone, the logarithm of the prediction of a triple ending in the
+/// pair that the model lacks (or whose first two bytes it lacks).
 class CTailParts {
  public:
-  void Compute(const CRobustChunk& chunk, CLaneRows& rows);
+  /// `familyBits`, by four lanes: bit f set where a lane's charset is of family f.
+  void Compute(const CRobustChunk& chunk, CLaneRows& rows, std::span<const uint8_t, 2> familyBits);
 
-  std::vector<double> Singles;      // kLanes per byte
-  std::vector<double> Pairs;        // kLanes per pair id
-  std::vector<double> Predictions;  // kLanes per pair id
-  std::vector<double> Logarithms;   // kLanes per pair id, where UnsharedTails says
+  std::vector<double> Singles;     // kLanes per byte
+  std::vector<double> Pairs;       // kLanes per pair id
+  std::vector<double> Logarithms;  // kLanes per pair id, where UnsharedTails and the families say
 };
 
 [[gnu::target_clones("avx2", "default")]] void ComputeTailParts(
-    const uint32_t* pairKeys, const uint8_t* unsharedTails, size_t pairCount,
-    const double* singleRows, const double* pairRows, double* singles, double* pairs,
-    double* predictions, double* logarithms) {
+    const uint32_t* pairKeys, const uint8_t* unsharedTails, const uint8_t* familyBits,
+    size_t pairCount, const double* singleRows, const double* pairRows, double* singles,
+    double* pairs, double* logarithms) {
   for (size_t at = 0; at < 256 * kLanes; at += 4) {
     Lanes4 frequency;
     LoadFrequencies(frequency, singleRows + at);
@@ -161,12 +161,11 @@ class CTailParts {
       Conditional(pair, first, conditional);
       const Lanes4 pairPart = kPairWeight * conditional;
       Store(pairPart, pairs + at);
-      Lanes4 singlePart;
-      Load(singlePart, singles + (pairKeys[id] >> 8) * kLanes + half);
-      Lanes4 prediction;
-      Predict(Lanes4{}, Lanes4{}, pairPart, singlePart, prediction);
-      Store(prediction, predictions + at);
-      if (unsharedTails[id] != 0) {
+      if ((unsharedTails[id] & familyBits[half / 4]) != 0) {
+        Lanes4 singlePart;
+        Load(singlePart, singles + (pairKeys[id] >> 8) * kLanes + half);
+        Lanes4 prediction;
+        Predict(Lanes4{}, Lanes4{}, pairPart, singlePart, prediction);
         Lanes4 logarithm;
         Log(prediction, logarithm);
         Store(logarithm, logarithms + at);
@@ -175,14 +174,14 @@ class CTailParts {
   }
 }
 
-void CTailParts::Compute(const CRobustChunk& chunk, CLaneRows& rows) {
+void CTailParts::Compute(const CRobustChunk& chunk, CLaneRows& rows,
+                         std::span<const uint8_t, 2> familyBits) {
   const std::span<const uint32_t> pairKeys = chunk.Whole().PairKeys();
   Singles.resize(256 * kLanes);
-  for (std::vector<double>* parts : {&Pairs, &Predictions, &Logarithms}) {
-    parts->resize(pairKeys.size() * kLanes);
-  }
-  ComputeTailParts(pairKeys.data(), chunk.Whole().UnsharedTails().data(), pairKeys.size(),
-                   rows.Singles(0), rows.Pairs(0), Singles.data(), Pairs.data(), Predictions.data(),
+  Pairs.resize(pairKeys.size() * kLanes);
+  Logarithms.resize(pairKeys.size() * kLanes);
+  ComputeTailParts(pairKeys.data(), chunk.Whole().UnsharedTails().data(), familyBits.data(),
+                   pairKeys.size(), rows.Singles(0), rows.Pairs(0), Singles.data(), Pairs.data(),
                    Logarithms.data());
 }
 
@@ -247,9 +246,9 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
 
 /// The per-triple loop: each lane's sum is a chain of additions in triple
 /// order; the lanes run side by side. Built also for AVX2, picked at run
-/// time; the arithmetic, and so every sum, is the same either way. Where no
-/// lane of four has the triple (or its first two bytes), the prediction is
-/// the tail's, computed once per block.
+/// time; the arithmetic, and so every sum, is the same either way. Where four
+/// lanes take their models' predictions alone and none of them has the triple
+/// (or its first two bytes), the logarithm is the tail's, computed once per block.
 [[gnu::target_clones("avx2", "default")]] void AddTerms(
     const CRobustText::Triple* triples, size_t count, const double* tripleRows,
     const double* pairRows, const CTailParts& parts, const LaneCoefficients* coefficients,
@@ -276,21 +275,17 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
         Lanes4 lead;
         LoadFrequencies(value, tripleRows + id * kLanes + at);
         LoadFrequencies(lead, pairRows + size_t{triple.LeadPairId} * kLanes + at);
+        // Only where the logarithm is the tail's is it worth a branch on the values.
         const auto known = value > 0.0 && lead > 0.0;
-        const bool tailAlone = (known[0] | known[1] | known[2] | known[3]) == 0;
-        if (tailAlone && k.PredictionAlone[half]) {
+        if (k.PredictionAlone[half] && (known[0] | known[1] | known[2] | known[3]) == 0) {
           Load(logarithm, parts.Logarithms.data() + tail);
         } else {
+          Lanes4 pairPart;
+          Lanes4 singlePart;
+          Load(pairPart, parts.Pairs.data() + tail);
+          Load(singlePart, parts.Singles.data() + size_t{triple.Last} * kLanes + at);
           Lanes4 prediction;
-          if (tailAlone) {
-            Load(prediction, parts.Predictions.data() + tail);
-          } else {
-            Lanes4 pairPart;
-            Lanes4 singlePart;
-            Load(pairPart, parts.Pairs.data() + tail);
-            Load(singlePart, parts.Singles.data() + size_t{triple.Last} * kLanes + at);
-            Predict(value, lead, pairPart, singlePart, prediction);
-          }
+          Predict(value, lead, pairPart, singlePart, prediction);
           Lanes4 a;
           Lanes4 b;
           Lanes4 c;
@@ -354,8 +349,10 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
         CombinationList.push_back(combination);
       }
       Triples.push_back({0, pairId(lead), pairId(tail), k, kept[p]});
-      if (std::ranges::find(combination.SharingBy, Sharing::None) != combination.SharingBy.end()) {
-        UnsharedTailsById[Triples.back().TailPairId] = 1;
+      for (size_t family = 0; family < combination.SharingBy.size(); ++family) {
+        if (combination.SharingBy[family] == Sharing::None) {
+          UnsharedTailsById[Triples.back().TailPairId] |= 1 << family;
+        }
       }
     }
     ++Triples[id].Count;
@@ -396,7 +393,8 @@ void CRobustText::UseEnglish(CharsetFamily family, const SequenceTables& english
     const CRobustChunk chunk(*this, c);
     rows.Reset(chunk.PairCount(), chunk.TripleCount());
     WriteTablesToLane(english, chunk, rows, 0);
-    parts.Compute(chunk, rows);
+    const std::array<uint8_t, 2> noLogarithms = {0, 0};
+    parts.Compute(chunk, rows, noLogarithms);
     const std::span<const Triple> triples = chunk.Triples();
     for (size_t id = 0; id < triples.size(); ++id) {
       const Triple& triple = triples[id];
@@ -435,12 +433,15 @@ void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
   // Kept by each thread from block to block.
   thread_local CTailParts parts;
   thread_local std::vector<LaneCoefficients> coefficients;
-  parts.Compute(chunk, rows);
-  MakeCoefficients(chunk, charsetIds, coefficients);
   std::array<bool, kLanes> ebcdicLanes;
+  std::array<uint8_t, 2> familyBits = {0, 0};
   for (size_t lane = 0; lane < kLanes; ++lane) {
-    ebcdicLanes[lane] = GetCharsetFamily(charsetIds[lane]) == CharsetFamily::Ebcdic;
+    const CharsetFamily family = GetCharsetFamily(charsetIds[lane]);
+    ebcdicLanes[lane] = family == CharsetFamily::Ebcdic;
+    familyBits[lane / 4] |= 1 << static_cast<int>(family);
   }
+  parts.Compute(chunk, rows, familyBits);
+  MakeCoefficients(chunk, charsetIds, coefficients);
   AddTerms(chunk.Triples().data(), chunk.TripleCount(), rows.Triples(0), rows.Pairs(0), parts,
            coefficients.data(), chunk.Background(CharsetFamily::Ascii).data(),
            chunk.Background(CharsetFamily::Ebcdic).data(), ebcdicLanes.data(), sums.data());

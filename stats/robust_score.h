@@ -101,8 +101,8 @@ class CRobustText {
   /// The text's pair keys by id (a text has at most 2^16 distinct pairs).
   std::span<const uint32_t> PairKeys() const { return PairKeysById; }
 
-  /// By pair id: whether the pair ends a triple whose bytes are not all
-  /// shared in some family (where a model's prediction is taken alone).
+  /// By pair id, bit f set where the pair ends a triple whose bytes are not
+  /// all shared in family f (where a model's prediction is taken alone).
   std::span<const uint8_t> UnsharedTails() const { return UnsharedTailsById; }
 
  private:
