@@ -2,10 +2,11 @@
 // them. Each text then costs only its own scoring, never a file read, and
 // gets the same results as RankStatisticsFiles on the same files, bit for bit.
 //
-// The plain ranking looks the text's distinct sequences up once for all
-// models (sequence_index.h) and adds the sums of many models side by side:
-// each model's sums take the same terms in the same order as
-// CPreparedText::Score, so every score is the one the definition gives.
+// Both rankings look the text's distinct sequences up once for all models
+// (sequence_index.h) and score many models side by side: each model's sums
+// take the same terms in the same order as one model scored alone
+// (CPreparedText::Score, CRobustText::LogLikelihood), so every score is the
+// one the definition gives.
 //
 // Typical usage:
 //   const CModelSet models(paths);

@@ -26,7 +26,9 @@
 //     languages apart, yet the models that saw more of them would win;
 //   - white space and control bytes are predicted by no model and skipped.
 // The result is the log-likelihood of the text's evidence under the model:
-// larger is better, comparable between models for the same text.
+// larger is better, comparable between models for the same text. It is summed
+// over the text's distinct triples in the order they first occur, each one's
+// count times the logarithm of its prediction (a series to about 1e-9).
 //
 // Many models are scored side by side, kLanes at a time, as the plain
 // ranking does (side_by_side.h): the text's distinct triples are cut into
