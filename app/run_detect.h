@@ -27,7 +27,7 @@ struct DetectSettings {
 /// directory or, when it has none, of `settings.SharedFolder`, and prints the
 /// ranked report. `weights`, when given, replace the model's start weights of
 /// the plain ranking. The robust ranking reports each file's likelihood per
-/// byte of evidence as a percentage of the best file's; a text without
+/// run of evidence as a percentage of the best file's; a text without
 /// evidence (no byte that is not white space or markup) is ranked plainly.
 /// `settings` may name the statistics folders and shorten the report.
 /// Returns the exit status: 0, or -1 when statistics files were found but the

@@ -4,7 +4,8 @@
 //
 // Most charsets of the registry agree with ASCII on 0x00-0x7F. The EBCDIC
 // charsets (ids 56 to 59) agree among themselves on their letters, digits,
-// common punctuation, white space and controls, at other bytes.
+// common punctuation, white space and controls, at other bytes; each writes a
+// few ASCII signs ([ ] ! | ^ and others) at bytes of its own.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,7 @@ bool IsSharedByte(CharsetFamily family, uint8_t byte);
 
 /// Whether every charset of `family` reads `byte` as the same ASCII letter.
 bool IsSharedLetter(CharsetFamily family, uint8_t byte);
+
+/// Whether `charsetId` is an EBCDIC charset and reads `byte` as a printable
+/// ASCII character (shared with the other EBCDIC charsets or not).
+bool IsPrintableAsciiInEbcdic(int32_t charsetId, uint8_t byte);

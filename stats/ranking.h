@@ -19,7 +19,7 @@ enum class Ranking {
 
 /// Reads each statistics file of `paths` and, when a text is given, scores
 /// it. Plain: each loaded file's score with `weights`. Robust: each loaded
-/// file's likelihood per byte of evidence relative to the best file's, in
+/// file's likelihood per run of evidence relative to the best file's, in
 /// (0, 1], `weights` unused; a text without evidence (nothing but white space,
 /// controls and markup) is ranked plainly instead. Results in path order.
 std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> paths,
@@ -38,6 +38,6 @@ std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> path
 void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents);
 
 /// Replaces the log-likelihood of each loaded file of `scores` by its
-/// likelihood per byte of evidence relative to the best loaded file's
+/// likelihood per run of evidence relative to the best loaded file's
 /// (RelativeLikelihoods in robust_score.h).
 void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCount);

@@ -20,6 +20,11 @@ constexpr double kSingleWeight = 0.1;
 // The least a model predicts for any byte: what it cannot explain costs
 // log(kFloor) instead of ruling the model out for good.
 constexpr double kFloor = 1e-6;
+// ... and the least for a byte an EBCDIC charset reads as printable ASCII.
+// Each EBCDIC charset writes some ASCII signs ([ ] ! | ^) at bytes of its own,
+// so ASCII text next to them is not shared by the family; the training prose
+// holds few such signs, real files (markup, configuration, code) many.
+constexpr double kEbcdicAsciiFloor = 1e-3;
 // Shared bytes: the model's share in the mixture, and the background's
 // prediction for any shared byte.
 constexpr double kModelShare = 0.2;
@@ -110,9 +115,10 @@ using Bits4 = uint64_t __attribute__((vector_size(32)));
 
 /// How a block's model predicts the triples of one combination, lane by lane:
 /// p = A * prediction + (B + C * background). A = 1 where the model's own
-/// prediction counts, kModelShare where it is mixed with the background, 0
-/// where p is the constant B (for every finite prediction and background, the
-/// products by 0 and 1 and the additions of 0 leave each p what it is).
+/// prediction counts (with B the floor of an EBCDIC charset's ASCII bytes),
+/// kModelShare where it is mixed with the background, 0 where p is the
+/// constant B (for every finite prediction and background, the products by 0
+/// and 1 and the additions of 0 leave each p what it is).
 struct LaneCoefficients {
   double A[kLanes];
   double B[kLanes];
@@ -209,6 +215,9 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
           switch (combinations[k].SharingBy[family]) {
             case Sharing::None:
               a = 1;
+              b = IsPrintableAsciiInEbcdic(charsetIds[lane], combinations[k].Last)
+                      ? kEbcdicAsciiFloor
+                      : 0;
               break;
             case Sharing::Shared:
               a = kModelShare;
@@ -298,7 +307,7 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
           Log(a * prediction + (b + c * background), logarithm);
         }
       }
-      lanes[half] += triple.Count * logarithm;
+      lanes[half] += logarithm;
     }
   }
   Store(lanes[0], sums);
@@ -348,15 +357,13 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
         k = static_cast<uint16_t>(CombinationList.size());
         CombinationList.push_back(combination);
       }
-      Triples.push_back({0, pairId(lead), pairId(tail), k, kept[p]});
+      Triples.push_back({pairId(lead), pairId(tail), k, kept[p]});
       for (size_t family = 0; family < combination.SharingBy.size(); ++family) {
         if (combination.SharingBy[family] == Sharing::None) {
           UnsharedTailsById[Triples.back().TailPairId] |= 1 << family;
         }
       }
     }
-    ++Triples[id].Count;
-    ++Evidence;
   }
   const std::span<const uint32_t> keys = tripleIndex.Keys();
   for (size_t first = 0; first < keys.size(); first += kMostRobustTriplesAtOnce) {

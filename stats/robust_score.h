@@ -10,7 +10,10 @@
 //   - every byte that follows two others is predicted by the model from the
 //     two before it: an interpolation of the triple, pair and single-byte
 //     frequencies, with a small floor, so a model is penalised for every byte
-//     it cannot explain; a byte its charset has no character for (undefined,
+//     it cannot explain (less when an EBCDIC charset reads the byte as ASCII:
+//     each writes some ASCII signs, such as brackets, at bytes of its own,
+//     which real files hold more of than training prose);
+//     a byte its charset has no character for (undefined,
 //     or a C1 control) costs far more, and one it reads as white space (the
 //     no-break space, which training folds into the space) is neutral;
 //   - where the three bytes are all shared by the model's charset family
@@ -24,11 +27,14 @@
 //     punctuation, the leftovers of markup), every model of the family is
 //     given the background alone: such runs tell neither charsets nor
 //     languages apart, yet the models that saw more of them would win;
-//   - white space and control bytes are predicted by no model and skipped.
+//   - white space and control bytes are predicted by no model and skipped;
+//   - each distinct run of three bytes counts once: repeated boilerplate (what
+//     is left of tags, the keywords of a message catalogue, the keys of a
+//     configuration file) would otherwise outweigh the varied prose.
 // The result is the log-likelihood of the text's evidence under the model:
 // larger is better, comparable between models for the same text. It is summed
-// over the text's distinct triples in the order they first occur, each one's
-// count times the logarithm of its prediction (a series to about 1e-9).
+// over the text's distinct triples in the order they first occur: the
+// logarithm of each one's prediction (a series to about 1e-9).
 //
 // Many models are scored side by side, kLanes at a time, as the plain
 // ranking does (side_by_side.h): the text's distinct triples are cut into
@@ -56,14 +62,14 @@ inline constexpr size_t kMostRobustTriplesAtOnce = size_t{1} << 17;
 
 class CRobustChunk;
 
-/// A text with its markup removed and its distinct triples counted.
+/// A text with its markup removed and its distinct triples found.
 class CRobustText {
  public:
   explicit CRobustText(std::span<const uint8_t> text);
 
-  /// How many bytes of the text are evidence; 0 when none is (the log-likelihood is then 0
-  /// under every model).
-  uint64_t EvidenceCount() const { return Evidence; }
+  /// How many distinct runs of three bytes of the text are evidence; 0 when none is (the
+  /// log-likelihood is then 0 under every model).
+  uint64_t EvidenceCount() const { return Triples.size(); }
 
   /// The log-likelihood of the text's evidence under the model with `tables` whose charset is
   /// `charsetId`. Entries that are not finite positive frequencies count as missing.
@@ -91,7 +97,6 @@ class CRobustText {
   };
 
   struct Triple {
-    double Count;
     uint16_t LeadPairId;   // its first two bytes, among the text's pairs
     uint16_t TailPairId;   // its last two bytes
     uint16_t Combination;  // in Combinations()
@@ -117,7 +122,6 @@ class CRobustText {
   std::vector<Triple> Triples;
   std::vector<CKeyLookup> ChunkLookups;  // by chunk: its triple keys, with ids from 0
   std::vector<Combination> CombinationList;
-  uint64_t Evidence = 0;
   // By family: what the background predicts for each triple.
   std::array<std::vector<double>, 2> Backgrounds;
 };
@@ -164,7 +168,7 @@ using RobustSums = std::array<double, kLanes>;
 void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
                     std::span<const int32_t, kLanes> charsetIds, RobustSums& sums);
 
-/// For each log-likelihood, the likelihood per byte of evidence relative to the
+/// For each log-likelihood, the likelihood per run of evidence relative to the
 /// best: exp((logLikelihood - best) / evidenceCount), 1 for the best, in (0, 1]
 /// (0 for a value that is not a number). With no evidence every value is 1.
 std::vector<double> RelativeLikelihoods(std::span<const double> logLikelihoods,

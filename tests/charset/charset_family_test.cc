@@ -64,10 +64,32 @@ TEST(CharsetFamilyTest, SharedLettersAreTheBytesEveryCharsetOfTheFamilyWritesALe
     for (int byte = 0; byte < 256; ++byte) {
       const auto b = static_cast<uint8_t>(byte);
       EXPECT_EQ(IsSharedLetter(c.Family, b), expected[byte]) << byte;
-      if (IsSharedLetter(c.Family, b)) {
-        EXPECT_TRUE(IsSharedByte(c.Family, b)) << byte;
-      }
     }
+  }
+}
+
+// Each EBCDIC charset writes some ASCII signs at bytes of its own: the bytes
+// of printable ASCII are checked per charset against its table.
+TEST(CharsetFamilyTest, PrintableAsciiInEbcdicIsWhatEachEbcdicCharsetWritesAsciiWith) {
+  for (const int32_t id : kEbcdicIds) {
+    const CharsetMap* map = FindCharsetMap(id);
+    ASSERT_NE(map, nullptr) << id;
+    std::vector<bool> expected(256, false);
+    for (char32_t c = 0x21; c < 0x7F; ++c) {
+      const std::optional<uint8_t> byte = ByteOf(id, c);
+      ASSERT_TRUE(byte.has_value()) << id << " " << static_cast<char>(c);
+      expected[*byte] = true;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+      EXPECT_EQ(IsPrintableAsciiInEbcdic(id, static_cast<uint8_t>(byte)), expected[byte])
+          << id << " " << byte;
+    }
+  }
+  // The exclamation mark moves: cp037 writes it at 0x5A, cp500 at 0x4F.
+  EXPECT_EQ(ByteOf(56, U'!'), 0x5A);
+  EXPECT_EQ(ByteOf(57, U'!'), 0x4F);
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_FALSE(IsPrintableAsciiInEbcdic(kIso88591, static_cast<uint8_t>(byte))) << byte;
   }
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,6 +38,7 @@ constexpr double kTripleWeight = 0.6;
 constexpr double kPairWeight = 0.3;
 constexpr double kSingleWeight = 0.1;
 constexpr double kFloor = 1e-6;
+constexpr double kEbcdicAsciiFloor = 1e-3;
 constexpr double kModelShare = 0.2;
 constexpr double kBackground = 0.03;
 constexpr double kEnglishShare = 0.5;
@@ -95,33 +96,29 @@ double Prediction(const ReferenceModel& model, uint8_t a, uint8_t b, uint8_t c) 
 }
 
 /// The text without markup, and each distinct triple whose last byte is
-/// evidence (no white space or control) with its count, in the order of first
-/// occurrence.
-std::vector<std::pair<uint32_t, double>> ReferenceTriples(const std::vector<uint8_t>& text) {
+/// evidence (no white space or control), in the order of first occurrence.
+std::vector<uint32_t> ReferenceTriples(const std::vector<uint8_t>& text) {
   const std::vector<uint8_t> kept = RemoveMarkup(text);
-  std::vector<std::pair<uint32_t, double>> triples;
-  std::unordered_map<uint32_t, size_t> indexOf;
+  std::vector<uint32_t> triples;
+  std::unordered_set<uint32_t> seen;
   for (size_t p = 2; p < kept.size(); ++p) {
     if (kept[p] <= 0x20 || kept[p] == 0x7F) {
       continue;
     }
     const uint32_t key = kept[p - 2] | uint32_t{kept[p - 1]} << 8 | uint32_t{kept[p]} << 16;
-    const auto [at, isNew] = indexOf.emplace(key, triples.size());
-    if (isNew) {
-      triples.emplace_back(key, 0);
+    if (seen.insert(key).second) {
+      triples.push_back(key);
     }
-    ++triples[at->second].second;
   }
   return triples;
 }
 
 /// The log-likelihood by the definition: for each of the text's triples, in
-/// order, its count times log p, p by the class of the last byte in the
-/// model's charset and the triple's sharing in its family. `english` by
-/// family: the English model that the background follows, if any.
-double ReferenceLogLikelihood(const std::vector<std::pair<uint32_t, double>>& triples,
-                              const SequenceTables& tables, int32_t charsetId,
-                              const std::optional<SequenceTables> (&english)[2],
+/// order, log p, p by the class of the last byte in the model's charset and
+/// the triple's sharing in its family. `english` by family: the English model
+/// that the background follows, if any.
+double ReferenceLogLikelihood(const std::vector<uint32_t>& triples, const SequenceTables& tables,
+                              int32_t charsetId, const std::optional<SequenceTables> (&english)[2],
                               double (*log)(double)) {
   const ReferenceModel model(tables);
   const CharsetFamily family = GetCharsetFamily(charsetId);
@@ -130,7 +127,7 @@ double ReferenceLogLikelihood(const std::vector<std::pair<uint32_t, double>>& tr
       familyEnglish ? std::optional<ReferenceModel>(*familyEnglish) : std::nullopt;
   const CByteClasses classes(charsetId);
   double sum = 0;
-  for (const auto& [key, count] : triples) {
+  for (const uint32_t key : triples) {
     const uint8_t bytes[3] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                               static_cast<uint8_t>(key >> 16)};
     bool shared = true;
@@ -149,7 +146,8 @@ double ReferenceLogLikelihood(const std::vector<std::pair<uint32_t, double>>& tr
         break;
       case ByteClass::Character:
         if (!shared) {
-          p = Prediction(model, bytes[0], bytes[1], bytes[2]);
+          p = Prediction(model, bytes[0], bytes[1], bytes[2]) +
+              (IsPrintableAsciiInEbcdic(charsetId, bytes[2]) ? kEbcdicAsciiFloor : 0);
         } else if (!letter) {
           p = kBackground;
         } else {
@@ -163,7 +161,7 @@ double ReferenceLogLikelihood(const std::vector<std::pair<uint32_t, double>>& tr
         }
         break;
     }
-    sum += count * log(p);
+    sum += log(p);
   }
   return sum;
 }
@@ -247,7 +245,7 @@ TEST(RobustReferenceTest, OneModelsLogLikelihoodIsTheDefinitionsToTheBit) {
         withEnglish ? std::optional(english) : std::nullopt,
         withEnglish ? std::optional(ebcdicEnglish) : std::nullopt};
     for (const auto& [textName, text] : FixtureTexts()) {
-      const std::vector<std::pair<uint32_t, double>> triples = ReferenceTriples(text);
+      const std::vector<uint32_t> triples = ReferenceTriples(text);
       CRobustText robust(text);
       if (withEnglish) {
         robust.UseEnglish(CharsetFamily::Ascii, english);
@@ -325,7 +323,7 @@ TEST(RobustReferenceTest, FilesRankedSideBySideGetTheLikelihoodsOfTheDefinition)
     if (robust.EvidenceCount() == 0) {
       continue;  // ranked plainly
     }
-    const std::vector<std::pair<uint32_t, double>> triples = ReferenceTriples(text);
+    const std::vector<uint32_t> triples = ReferenceTriples(text);
     std::vector<double> expected;
     for (const File& file : files) {
       expected.push_back(

@@ -22,6 +22,7 @@ constexpr int32_t kWindows1251 = 17;
 constexpr int32_t kWindows1252 = 18;
 constexpr int32_t kIso88591 = 0;
 constexpr int32_t kEbcdic37 = 56;
+constexpr int32_t kEbcdic500 = 57;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
@@ -181,34 +182,66 @@ TEST(RobustScoreTest, RunsOfDigitsAndPunctuationFavourNoModel) {
   EXPECT_EQ(timings.LogLikelihood(prose, kIso88591), timings.LogLikelihood(other, kIso88591));
 }
 
-TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
-  // cp037 writes a-i, j-r and s-z at 0x81, 0x91 and 0xA2, the space at 0x40.
-  auto toEbcdic = [](std::vector<uint8_t> text) {
-    for (uint8_t& c : text) {
-      if (c >= 'a' && c <= 'i') {
-        c = static_cast<uint8_t>(0x81 + (c - 'a'));
-      } else if (c >= 'j' && c <= 'r') {
-        c = static_cast<uint8_t>(0x91 + (c - 'j'));
-      } else if (c >= 's' && c <= 'z') {
-        c = static_cast<uint8_t>(0xA2 + (c - 's'));
-      } else if (c == ' ' || c == '\n') {
-        c = 0x40;
-      }
+/// Pseudo-prose in EBCDIC: cp037 and cp500 write a-i, j-r and s-z at 0x81,
+/// 0x91 and 0xA2, the space at 0x40.
+std::vector<uint8_t> ToEbcdic(std::vector<uint8_t> text) {
+  for (uint8_t& c : text) {
+    if (c >= 'a' && c <= 'i') {
+      c = static_cast<uint8_t>(0x81 + (c - 'a'));
+    } else if (c >= 'j' && c <= 'r') {
+      c = static_cast<uint8_t>(0x91 + (c - 'j'));
+    } else if (c >= 's' && c <= 'z') {
+      c = static_cast<uint8_t>(0xA2 + (c - 's'));
+    } else if (c == ' ' || c == '\n') {
+      c = 0x40;
     }
-    return text;
-  };
+  }
+  return text;
+}
+
+SequenceTables TrainEbcdic(const std::vector<uint8_t>& text) {
   constexpr uint8_t kEbcdicIgnoreSet[] = {0x40, 0x25, 0x0D, 0x05, 0};
-  CStatistics ebcdicModel;
-  CollectStatistics(ebcdicModel, kEbcdicIgnoreSet, toEbcdic(kesto_test::MakePseudoText(20000, 8)),
-                    0.0);
-  const SequenceTables ebcdic = SnapshotTables(ebcdicModel);
+  CStatistics model;
+  CollectStatistics(model, kEbcdicIgnoreSet, text, 0.0);
+  return SnapshotTables(model);
+}
+
+TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
+  const SequenceTables ebcdic = TrainEbcdic(ToEbcdic(kesto_test::MakePseudoText(20000, 8)));
   const SequenceTables ascii = Train(kesto_test::MakePseudoText(20000, 8));
 
-  const CRobustText ebcdicText(toEbcdic(kesto_test::MakePseudoText(1000, 9)));
+  const CRobustText ebcdicText(ToEbcdic(kesto_test::MakePseudoText(1000, 9)));
   EXPECT_GT(ebcdicText.LogLikelihood(ebcdic, kEbcdic37),
             ebcdicText.LogLikelihood(ascii, kIso88591));
   const CRobustText asciiText(kesto_test::MakePseudoText(1000, 9));
   EXPECT_GT(asciiText.LogLikelihood(ascii, kIso88591), asciiText.LogLikelihood(ebcdic, kEbcdic37));
+}
+
+TEST(RobustScoreTest, EbcdicSignsOfTheTextsOwnCharsetDecideBetweenEbcdicCharsets) {
+  // The same prose, without signs, trained as cp037 and as cp500: the letters
+  // agree, the brackets of configuration files do not. cp037 writes [ ] at
+  // 0xBA 0xBB (cp500 reads them as the not sign and the bar); cp500 writes
+  // them at 0x4A 0x5A (cp037 reads the cent sign and the exclamation mark).
+  const SequenceTables prose = TrainEbcdic(ToEbcdic(kesto_test::MakePseudoText(20000, 10)));
+  struct Case {
+    int32_t Writer;
+    uint8_t Open;
+    uint8_t Close;
+    int32_t Other;
+  };
+  for (const Case& c :
+       {Case{kEbcdic37, 0xBA, 0xBB, kEbcdic500}, Case{kEbcdic500, 0x4A, 0x5A, kEbcdic37}}) {
+    std::vector<uint8_t> config;
+    for (uint32_t section = 0; section < 8; ++section) {
+      config.push_back(c.Open);
+      Append(config, ToEbcdic(kesto_test::MakePseudoText(12, 20 + section)));
+      config.push_back(c.Close);
+      config.push_back(0x25);
+      Append(config, ToEbcdic(kesto_test::MakePseudoText(80, 40 + section)));
+    }
+    const CRobustText text(config);
+    EXPECT_GT(text.LogLikelihood(prose, c.Writer), text.LogLikelihood(prose, c.Other)) << c.Writer;
+  }
 }
 
 TEST(RobustScoreTest, FrequenciesThatAreNotFinitePositiveNumbersCountAsMissing) {
@@ -234,7 +267,8 @@ TEST(RobustScoreTest, FrequenciesThatAreNotFinitePositiveNumbersCountAsMissing) 
   EXPECT_GT(robust.LogLikelihood(huge, kIso88591), missing);
 }
 
-TEST(RobustScoreTest, EvidenceIsEveryByteAfterTwoThatIsNotWhiteSpaceControlOrMarkup) {
+// Repeated runs count once, so boilerplate does not outweigh varied prose.
+TEST(RobustScoreTest, EvidenceIsEachDistinctRunOfThreeBytesEndingInNeitherSpaceControlNorMarkup) {
   struct EvidenceCase {
     std::string Text;
     uint64_t Count;
@@ -243,13 +277,14 @@ TEST(RobustScoreTest, EvidenceIsEveryByteAfterTwoThatIsNotWhiteSpaceControlOrMar
       {"", 0},        {"ab", 0},         {"abc", 1},
       {"abcd", 2},    {"ab cd", 2},      {" \t\r\n\x01\x7F  ", 0},
       {"<p></p>", 0}, {"<p>abc</p>", 2}, {std::string("ab\0cd", 5), 2},
+      {"aaaaaa", 1},  {"abcabcabc", 3},  {"msgid msgid msgid", 5},
   };
   for (const EvidenceCase& c : cases) {
     EXPECT_EQ(CRobustText(Bytes(c.Text)).EvidenceCount(), c.Count) << c.Text;
   }
 }
 
-TEST(RelativeLikelihoodsTest, AreLikelihoodsPerByteOfEvidenceRelativeToTheBest) {
+TEST(RelativeLikelihoodsTest, AreLikelihoodsPerRunOfEvidenceRelativeToTheBest) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> relative = RelativeLikelihoods({{-10.0, -20.0, -10.5, nan}}, 10);
   ASSERT_EQ(relative.size(), 4u);
