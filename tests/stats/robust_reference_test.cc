@@ -178,21 +178,9 @@ std::vector<uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-/// Pseudo-prose in cp037: its letters at 0x81-0xA9, spaces at 0x40.
+/// Pseudo-prose in cp037.
 std::vector<uint8_t> EbcdicProse(size_t size, uint32_t seed) {
-  std::vector<uint8_t> text = kesto_test::MakePseudoText(size, seed);
-  for (uint8_t& c : text) {
-    if (c >= 'a' && c <= 'i') {
-      c = static_cast<uint8_t>(0x81 + (c - 'a'));
-    } else if (c >= 'j' && c <= 'r') {
-      c = static_cast<uint8_t>(0x91 + (c - 'j'));
-    } else if (c >= 's' && c <= 'z') {
-      c = static_cast<uint8_t>(0xA2 + (c - 's'));
-    } else if (c == ' ') {
-      c = 0x40;
-    }
-  }
-  return text;
+  return kesto_test::ToEbcdic(kesto_test::MakePseudoText(size, seed));
 }
 
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
