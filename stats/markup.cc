@@ -109,6 +109,31 @@ size_t ReferenceEnd(std::span<const uint8_t> text, size_t at) {
   return p > first && p < limit && text[p] == ';' ? p + 1 : 0;
 }
 
+/// The end of the web address ("https://...", "www....") that starts at `at`,
+/// or 0 when none starts there: it runs to white space, a quote or a bracket.
+size_t AddressEnd(std::span<const uint8_t> text, size_t at) {
+  const uint8_t first = FoldAscii(text[at]);
+  if ((first != 'h' && first != 'f' && first != 'w') ||
+      (at > 0 && (IsAsciiLetter(text[at - 1]) || IsAsciiDigit(text[at - 1])))) {
+    return 0;
+  }
+  size_t p = 0;
+  for (const std::string_view scheme : {"http://", "https://", "ftp://", "www."}) {
+    if (StartsWithIgnoringCase(text, at, scheme)) {
+      p = at + scheme.size();
+      break;
+    }
+  }
+  if (p == 0) {
+    return 0;
+  }
+  while (p < text.size() && text[p] > ' ' && text[p] != 0x7F && text[p] != '"' && text[p] != '\'' &&
+         text[p] != '<' && text[p] != '>') {
+    ++p;
+  }
+  return p;
+}
+
 }  // namespace
 
 std::vector<uint8_t> RemoveMarkup(std::span<const uint8_t> text) {
@@ -124,6 +149,8 @@ std::vector<uint8_t> RemoveMarkup(std::span<const uint8_t> text) {
       end = ReferenceEnd(text, p);
     } else if (text[p] == ']' && StartsWithIgnoringCase(text, p, "]]>")) {
       end = p + 3;
+    } else {
+      end = AddressEnd(text, p);
     }
     if (end == 0) {
       kept.push_back(text[p++]);

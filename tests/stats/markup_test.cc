@@ -36,6 +36,11 @@ TEST(RemoveMarkupTest, ReplacesEachPieceOfMarkupWithALineBreak) {
       {"<description><![CDATA[Caf\xE9 <b>au</b> lait]]></description>",
        "\n\nCaf\xE9 \nau\n lait\n\n"},
       {"caf&eacute; &#233; &#xE9; &nbsp;", "caf\n \n \n \n"},
+      // Web addresses run to white space, a quote or an angle bracket.
+      {"Siehe https://example.org/a/b?c=d&e=f, dann", "Siehe \n dann"},
+      {"<link>HTTP://x.org/Caf\xE9</link>", "\n\n\n"},
+      {"url = ftp://ftp.x.org/pub\nwww.x.org \"www.y.org\"", "url = \n\n\n \"\n\""},
+      {"http://", "\n"},
       // Only look like markup.
       {"a < b and c > d", "a < b and c > d"},
       {"1 <2> 3", "1 <2> 3"},
@@ -44,6 +49,7 @@ TEST(RemoveMarkupTest, ReplacesEachPieceOfMarkupWithALineBreak) {
       {"&averyveryverylongname;", "&averyveryverylongname;"},
       {"<", "<"},
       {"text <unclosed tag", "text <unclosed tag"},
+      {"shttp://x.org awww.x.org http:/x.org www", "shttp://x.org awww.x.org http:/x.org www"},
   };
   for (const MarkupCase& c : cases) {
     EXPECT_EQ(Without(c.Text), c.Kept) << c.Text;
