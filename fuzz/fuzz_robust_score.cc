@@ -2,13 +2,14 @@
 // against arbitrary tables (any keys, NaN, infinities, negative and huge
 // values, repeated keys) and charset ids. Besides crashes it checks that
 // markup removal never adds bytes, and that the likelihood summed over the
-// text's distinct triples is finite, at most 0 but for the floor, and agrees
-// with the sum taken byte by byte.
+// text's distinct triples is finite, at most 0 but for the floors, and agrees
+// with the sum taken run by run.
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -48,23 +49,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const CRobustText text(input);
   const double logLikelihood = text.LogLikelihood(tables, charsetId);
+  // A prediction exceeds 1 by at most the floors (1e-6, and 1e-3 for an
+  // EBCDIC charset's ASCII bytes).
   if (!std::isfinite(logLikelihood) ||
-      logLikelihood > 1e-5 * static_cast<double>(text.EvidenceCount())) {
+      logLikelihood > 1.01e-3 * static_cast<double>(text.EvidenceCount())) {
     std::abort();
   }
-  // Each byte of evidence scored alone, as a text of its own three bytes
-  // (which markup removal leaves as they are: the kept text has no markup);
-  // for short texts, as each costs a whole text's set-up.
+  // Each distinct run of evidence scored alone, as a text of its own three
+  // bytes (which markup removal leaves as they are: the kept text has no
+  // markup); for short texts, as each costs a whole text's set-up.
   if (kept.size() > 64) {
     return 0;
   }
   double byByte = 0;
+  std::set<std::vector<uint8_t>> seen;  // each distinct run counts once
   for (size_t p = 2; p < kept.size(); ++p) {
     const std::span<const uint8_t> window = std::span<const uint8_t>(kept).subspan(p - 2, 3);
     if (RemoveMarkup(window).size() != window.size()) {
       std::abort();
     }
-    byByte += CRobustText(window).LogLikelihood(tables, charsetId);
+    if (seen.emplace(window.begin(), window.end()).second) {
+      byByte += CRobustText(window).LogLikelihood(tables, charsetId);
+    }
   }
   if (std::fabs(byByte - logLikelihood) > 1e-9 * (1 + std::fabs(logLikelihood))) {
     std::abort();
