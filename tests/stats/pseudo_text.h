@@ -1,7 +1,7 @@
 // Test support: a deterministic pseudo-text that looks like single-byte prose
 // (words of weighted letters, a few Latin-1 letters, punctuation and line
 // breaks), so that models have many sequences with widely varied counts;
-// and the same letters written in EBCDIC.
+// the same letters written in EBCDIC; and random bytes.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +60,16 @@ inline std::vector<uint8_t> ToEbcdic(std::vector<uint8_t> text) {
     }
   }
   return text;
+}
+
+/// `size` bytes of every value, uniformly at random: text of many distinct sequences.
+inline std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    byte = static_cast<uint8_t>(random());
+  }
+  return bytes;
 }
 
 }  // namespace kesto_test

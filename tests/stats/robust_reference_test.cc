@@ -9,7 +9,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -183,15 +182,6 @@ std::vector<uint8_t> EbcdicProse(size_t size, uint32_t seed) {
   return kesto_test::ToEbcdic(kesto_test::MakePseudoText(size, seed));
 }
 
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& byte : bytes) {
-    byte = static_cast<uint8_t>(random());
-  }
-  return bytes;
-}
-
 /// Texts that reach every case of the definition.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FixtureTexts() {
   std::vector<uint8_t> page = Bytes("<html><body><p class=\"x\">Prix: 12,50 &euro; ");
@@ -209,7 +199,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FixtureTexts() {
       {"ebcdic prose", EbcdicProse(2000, 32)},
       {"no evidence", Bytes(" \t\r\n<p> </p>\x01\x7F  &amp; <!-- a comment -->")},
       {"three bytes", Bytes("abc")},
-      {"random bytes", RandomBytes(5000, 33)},
+      {"random bytes", kesto_test::RandomBytes(5000, 33)},
   };
 }
 
@@ -224,7 +214,7 @@ TEST(RobustReferenceTest, OneModelsLogLikelihoodIsTheDefinitionsToTheBit) {
   const std::vector<Model> models = {
       {"Latin-1 prose", Train(kesto_test::MakePseudoText(20000, 42)), kIso88591},
       {"Windows-1252 page", Train(FixtureTexts()[0].second), kWindows1252},
-      {"KOI8-R random", Train(RandomBytes(20000, 43)), kKoi8R},
+      {"KOI8-R random", Train(kesto_test::RandomBytes(20000, 43)), kKoi8R},
       {"EBCDIC prose", Train(EbcdicProse(20000, 44)), kEbcdic37},
       {"empty EBCDIC", SequenceTables{}, kEbcdic500},
   };
@@ -276,14 +266,14 @@ TEST(RobustReferenceTest, FilesRankedSideBySideGetTheLikelihoodsOfTheDefinition)
       {"a.dat", kOther, kIso88591, Train(kesto_test::MakePseudoText(9000, 50))},
       {"b.dat", kEnglish, kEbcdic37, Train(EbcdicProse(9000, 51))},
       {"c.dat", kEnglish, kWindows1252, Train(kesto_test::MakePseudoText(9000, 52))},
-      {"d.dat", kOther, kKoi8R, Train(RandomBytes(9000, 53))},
+      {"d.dat", kOther, kKoi8R, Train(kesto_test::RandomBytes(9000, 53))},
       {"e.dat", kEnglish, kIso88591, Train(kesto_test::MakePseudoText(9000, 54))},
       {"f.dat", kOther, kEbcdic500, Train(EbcdicProse(9000, 55))},
       {"g.dat", kOther, kWindows1252, Train(FixtureTexts()[0].second)},
       {"h.dat", kOther, kIso88591, SequenceTables{}},
       {"i.dat", kOther, kEbcdic37, Train(kesto_test::MakePseudoText(9000, 56))},
       {"j.dat", kOther, kKoi8R, Train(kesto_test::MakePseudoText(9000, 57))},
-      {"k.dat", kOther, kWindows1252, Train(RandomBytes(9000, 58))},
+      {"k.dat", kOther, kWindows1252, Train(kesto_test::RandomBytes(9000, 58))},
   };
   std::vector<std::u16string> paths;
   for (const File& file : files) {
@@ -304,7 +294,7 @@ TEST(RobustReferenceTest, FilesRankedSideBySideGetTheLikelihoodsOfTheDefinition)
 
   std::vector<std::pair<std::string, std::vector<uint8_t>>> texts = FixtureTexts();
   // More distinct triples than are scored at once.
-  texts.emplace_back("two chunks", RandomBytes(170'000, 59));
+  texts.emplace_back("two chunks", kesto_test::RandomBytes(170'000, 59));
   for (const auto& [textName, text] : texts) {
     SCOPED_TRACE(textName);
     const CRobustText robust(text);
