@@ -96,6 +96,7 @@ class CRobustText {
     std::array<Sharing, 2> SharingBy;  // by family
   };
 
+  /// A distinct triple of the text whose last byte is evidence.
   struct Triple {
     uint16_t LeadPairId;   // its first two bytes, among the text's pairs
     uint16_t TailPairId;   // its last two bytes
@@ -163,8 +164,8 @@ using RobustSums = std::array<double, kLanes>;
 
 /// Adds to `sums` the terms of `chunk`'s triples under the block's models:
 /// their values as written into `rows` (Reset for the chunk; values that are
-/// not finite positive frequencies count as missing, and are cleared here),
-/// and their charsets `charsetIds`.
+/// not finite positive frequencies count as missing) and their charsets
+/// `charsetIds`. A lane without a model (an empty lane) is scored all the same.
 void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
                     std::span<const int32_t, kLanes> charsetIds, RobustSums& sums);
 
