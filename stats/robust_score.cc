@@ -38,6 +38,8 @@ constexpr double kEnglishShare = 0.5;
 // and for a byte its charset has no character for.
 constexpr double kSpace = 0.1;
 constexpr double kNoCharacter = 1e-9;
+// A run counts once in each block of this many bytes where it occurs.
+constexpr size_t kBlockSize = 1024;
 
 /// White space and controls: no model predicts them.
 bool IsEvidence(uint8_t byte) {
@@ -307,7 +309,7 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
           Log(a * prediction + (b + c * background), logarithm);
         }
       }
-      lanes[half] += logarithm;
+      lanes[half] += static_cast<double>(triple.Blocks) * logarithm;
     }
   }
   Store(lanes[0], sums);
@@ -331,6 +333,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
   };
   // Combinations by last byte and sharing in each family.
   std::vector<uint16_t> combinationOf(256 * 3 * 3, UINT16_MAX);
+  std::vector<uint64_t> lastBlocks;  // by triple: the last block of the text it occurs in
   for (size_t p = 2; p < kept.size(); ++p) {
     if (!IsEvidence(kept[p])) {
       continue;
@@ -338,6 +341,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
     const uint32_t lead = kept[p - 2] | static_cast<uint32_t>(kept[p - 1]) << 8;
     const uint32_t tail = kept[p - 1] | static_cast<uint32_t>(kept[p]) << 8;
     const uint32_t id = tripleIndex.Insert(lead | static_cast<uint32_t>(kept[p]) << 16);
+    const uint64_t block = p / kBlockSize;
     if (id == Triples.size()) {
       auto sharingBy = [&](CharsetFamily family) {
         const std::span<const uint8_t> bytes(&kept[p - 2], 3);
@@ -357,12 +361,19 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
         k = static_cast<uint16_t>(CombinationList.size());
         CombinationList.push_back(combination);
       }
-      Triples.push_back({pairId(lead), pairId(tail), k, kept[p]});
+      Triples.push_back({pairId(lead), pairId(tail), k, kept[p], 0});
+      lastBlocks.push_back(0);
       for (size_t family = 0; family < combination.SharingBy.size(); ++family) {
         if (combination.SharingBy[family] == Sharing::None) {
           UnsharedTailsById[Triples.back().TailPairId] |= 1 << family;
         }
       }
+    }
+    Triple& triple = Triples[id];
+    if (triple.Blocks == 0 || lastBlocks[id] != block) {
+      lastBlocks[id] = block;
+      ++triple.Blocks;
+      ++Evidence;
     }
   }
   const std::span<const uint32_t> keys = tripleIndex.Keys();

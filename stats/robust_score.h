@@ -28,13 +28,16 @@
 //     given the background alone: such runs tell neither charsets nor
 //     languages apart, yet the models that saw more of them would win;
 //   - white space and control bytes are predicted by no model and skipped;
-//   - each distinct run of three bytes counts once: repeated boilerplate (what
-//     is left of tags, the keywords of a message catalogue, the keys of a
-//     configuration file) would otherwise outweigh the varied prose.
+//   - a run of three bytes counts once in each kilobyte of the text where it
+//     occurs, however often it occurs there: repeated boilerplate (what is
+//     left of tags, the keywords of a message catalogue, the keys of a
+//     configuration file) would otherwise outweigh the varied prose of a short
+//     text, while a long text still weighs its runs by how widespread they
+//     are (a long English text needs its common runs to read as English).
 // The result is the log-likelihood of the text's evidence under the model:
 // larger is better, comparable between models for the same text. It is summed
-// over the text's distinct triples in the order they first occur: the
-// logarithm of each one's prediction (a series to about 1e-9).
+// over the text's distinct triples in the order they first occur: each one's
+// weight times the logarithm of its prediction (a series to about 1e-9).
 //
 // Many models are scored side by side, kLanes at a time, as the plain
 // ranking does (side_by_side.h): the text's distinct triples are cut into
@@ -62,14 +65,14 @@ inline constexpr size_t kMostRobustTriplesAtOnce = size_t{1} << 17;
 
 class CRobustChunk;
 
-/// A text with its markup removed and its distinct triples found.
+/// A text with its markup removed and its distinct triples weighed.
 class CRobustText {
  public:
   explicit CRobustText(std::span<const uint8_t> text);
 
-  /// How many distinct runs of three bytes of the text are evidence; 0 when none is (the
-  /// log-likelihood is then 0 under every model).
-  uint64_t EvidenceCount() const { return Triples.size(); }
+  /// How many runs of three bytes of the text are evidence, each counted once per block it
+  /// occurs in; 0 when none is (the log-likelihood is then 0 under every model).
+  uint64_t EvidenceCount() const { return Evidence; }
 
   /// The log-likelihood of the text's evidence under the model with `tables` whose charset is
   /// `charsetId`. Entries that are not finite positive frequencies count as missing.
@@ -102,6 +105,7 @@ class CRobustText {
     uint16_t TailPairId;   // its last two bytes
     uint16_t Combination;  // in Combinations()
     uint8_t Last;
+    uint32_t Blocks;  // in how many kilobytes of the text it occurs: its weight
   };
 
   std::span<const Combination> Combinations() const { return CombinationList; }
@@ -123,6 +127,7 @@ class CRobustText {
   std::vector<Triple> Triples;
   std::vector<CKeyLookup> ChunkLookups;  // by chunk: its triple keys, with ids from 0
   std::vector<Combination> CombinationList;
+  uint64_t Evidence = 0;  // the triples' blocks, summed
   // By family: what the background predicts for each triple.
   std::array<std::vector<double>, 2> Backgrounds;
 };

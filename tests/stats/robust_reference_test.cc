@@ -9,8 +9,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,29 +95,38 @@ double Prediction(const ReferenceModel& model, uint8_t a, uint8_t b, uint8_t c) 
 }
 
 /// The text without markup, and each distinct triple whose last byte is
-/// evidence (no white space or control), in the order of first occurrence.
-std::vector<uint32_t> ReferenceTriples(const std::vector<uint8_t>& text) {
+/// evidence (no white space or control), in the order of first occurrence,
+/// with its weight: in how many kilobytes of the text (by the position of its
+/// last byte) it occurs.
+std::vector<std::pair<uint32_t, double>> ReferenceTriples(const std::vector<uint8_t>& text) {
   const std::vector<uint8_t> kept = RemoveMarkup(text);
-  std::vector<uint32_t> triples;
-  std::unordered_set<uint32_t> seen;
+  std::vector<uint32_t> order;
+  std::map<uint32_t, std::set<size_t>> kilobytes;
   for (size_t p = 2; p < kept.size(); ++p) {
     if (kept[p] <= 0x20 || kept[p] == 0x7F) {
       continue;
     }
     const uint32_t key = kept[p - 2] | uint32_t{kept[p - 1]} << 8 | uint32_t{kept[p]} << 16;
-    if (seen.insert(key).second) {
-      triples.push_back(key);
+    std::set<size_t>& where = kilobytes[key];
+    if (where.empty()) {
+      order.push_back(key);
     }
+    where.insert(p / 1024);
+  }
+  std::vector<std::pair<uint32_t, double>> triples;
+  for (const uint32_t key : order) {
+    triples.emplace_back(key, static_cast<double>(kilobytes[key].size()));
   }
   return triples;
 }
 
 /// The log-likelihood by the definition: for each of the text's triples, in
-/// order, log p, p by the class of the last byte in the model's charset and
-/// the triple's sharing in its family. `english` by family: the English model
+/// order, its weight times log p, p by the class of the last byte in the
+/// model's charset and the triple's sharing in its family. `english` by family: the English model
 /// that the background follows, if any.
-double ReferenceLogLikelihood(const std::vector<uint32_t>& triples, const SequenceTables& tables,
-                              int32_t charsetId, const std::optional<SequenceTables> (&english)[2],
+double ReferenceLogLikelihood(const std::vector<std::pair<uint32_t, double>>& triples,
+                              const SequenceTables& tables, int32_t charsetId,
+                              const std::optional<SequenceTables> (&english)[2],
                               double (*log)(double)) {
   const ReferenceModel model(tables);
   const CharsetFamily family = GetCharsetFamily(charsetId);
@@ -126,7 +135,7 @@ double ReferenceLogLikelihood(const std::vector<uint32_t>& triples, const Sequen
       familyEnglish ? std::optional<ReferenceModel>(*familyEnglish) : std::nullopt;
   const CByteClasses classes(charsetId);
   double sum = 0;
-  for (const uint32_t key : triples) {
+  for (const auto& [key, weight] : triples) {
     const uint8_t bytes[3] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                               static_cast<uint8_t>(key >> 16)};
     bool shared = true;
@@ -160,7 +169,7 @@ double ReferenceLogLikelihood(const std::vector<uint32_t>& triples, const Sequen
         }
         break;
     }
-    sum += log(p);
+    sum += weight * log(p);
   }
   return sum;
 }
@@ -223,7 +232,7 @@ TEST(RobustReferenceTest, OneModelsLogLikelihoodIsTheDefinitionsToTheBit) {
         withEnglish ? std::optional(english) : std::nullopt,
         withEnglish ? std::optional(ebcdicEnglish) : std::nullopt};
     for (const auto& [textName, text] : FixtureTexts()) {
-      const std::vector<uint32_t> triples = ReferenceTriples(text);
+      const std::vector<std::pair<uint32_t, double>> triples = ReferenceTriples(text);
       CRobustText robust(text);
       if (withEnglish) {
         robust.UseEnglish(CharsetFamily::Ascii, english);
@@ -301,7 +310,7 @@ TEST(RobustReferenceTest, FilesRankedSideBySideGetTheLikelihoodsOfTheDefinition)
     if (robust.EvidenceCount() == 0) {
       continue;  // ranked plainly
     }
-    const std::vector<uint32_t> triples = ReferenceTriples(text);
+    const std::vector<std::pair<uint32_t, double>> triples = ReferenceTriples(text);
     std::vector<double> expected;
     for (const File& file : files) {
       expected.push_back(

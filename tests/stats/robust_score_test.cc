@@ -252,17 +252,27 @@ TEST(RobustScoreTest, FrequenciesThatAreNotFinitePositiveNumbersCountAsMissing) 
   EXPECT_GT(robust.LogLikelihood(huge, kIso88591), missing);
 }
 
-// Repeated runs count once, so boilerplate does not outweigh varied prose.
-TEST(RobustScoreTest, EvidenceIsEachDistinctRunOfThreeBytesEndingInNeitherSpaceControlNorMarkup) {
+// A run counts once per kilobyte, so boilerplate does not outweigh varied prose.
+TEST(RobustScoreTest, EvidenceIsEachRunOfThreeBytesPerKilobyteEndingInNeitherSpaceNorMarkup) {
   struct EvidenceCase {
     std::string Text;
     uint64_t Count;
   };
   const std::vector<EvidenceCase> cases = {
-      {"", 0},        {"ab", 0},         {"abc", 1},
-      {"abcd", 2},    {"ab cd", 2},      {" \t\r\n\x01\x7F  ", 0},
-      {"<p></p>", 0}, {"<p>abc</p>", 2}, {std::string("ab\0cd", 5), 2},
-      {"aaaaaa", 1},  {"abcabcabc", 3},  {"msgid msgid msgid", 5},
+      {"", 0},
+      {"ab", 0},
+      {"abc", 1},
+      {"abcd", 2},
+      {"ab cd", 2},
+      {" \t\r\n\x01\x7F  ", 0},
+      {"<p></p>", 0},
+      {"<p>abc</p>", 2},
+      {std::string("ab\0cd", 5), 2},
+      {"aaaaaa", 1},
+      {"abcabcabc", 3},
+      {"msgid msgid msgid", 5},
+      // Once per kilobyte: positions 2-1023, 1024-2047 and 2048-2999.
+      {std::string(3000, 'a'), 3},
   };
   for (const EvidenceCase& c : cases) {
     EXPECT_EQ(CRobustText(Bytes(c.Text)).EvidenceCount(), c.Count) << c.Text;
