@@ -24,6 +24,15 @@ void FillRows(const CSequenceIndex& index, std::span<const uint32_t> keys, uint3
   }
 }
 
+/// The keys of the single bytes, each its own id.
+const std::array<uint32_t, 256> kSingleKeys = [] {
+  std::array<uint32_t, 256> keys;
+  for (uint32_t key = 0; key < keys.size(); ++key) {
+    keys[key] = key;
+  }
+  return keys;
+}();
+
 }  // namespace
 
 CModelSet::CModelSet(std::span<const std::u16string_view> paths, const CModelImage* image)
@@ -83,8 +92,9 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
     CRobustText robust(text);
     if (robust.EvidenceCount() > 0) {
       UseEnglishModels(robust, Contents);
-      for (const size_t j : LoadedFiles) {
-        scores[j].Score = robust.LogLikelihood(Contents[j].Tables, Contents[j].CharsetId);
+      const std::vector<double> logLikelihoods = RobustScores(robust);
+      for (size_t m = 0; m < LoadedFiles.size(); ++m) {
+        scores[LoadedFiles[m]].Score = logLikelihoods[m];
       }
       MakeLikelihoodsRelative(scores, robust.EvidenceCount());
       return scores;
@@ -99,10 +109,6 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
 
 std::vector<double> CModelSet::PlainScores(std::span<const uint8_t> text,
                                            std::span<const double, kTableCount> weights) const {
-  std::array<uint32_t, 256> singleKeys;
-  for (uint32_t key = 0; key < singleKeys.size(); ++key) {
-    singleKeys[key] = key;
-  }
   const size_t modelCount = LoadedFiles.size();
   std::vector<LaneSums> sums((modelCount + kLanes - 1) / kLanes);
   CLaneRows rows;
@@ -113,7 +119,7 @@ std::vector<double> CModelSet::PlainScores(std::span<const uint8_t> text,
     for (size_t block = 0; block < sums.size(); ++block) {
       rows.Reset(prepared);
       const auto first = static_cast<uint32_t>(block * kLanes);
-      FillRows(*Indexes[0], singleKeys, first, [&](uint32_t i) { return rows.Singles(i); });
+      FillRows(*Indexes[0], kSingleKeys, first, [&](uint32_t i) { return rows.Singles(i); });
       FillRows(*Indexes[1], prepared.PairKeys(), first, [&](uint32_t i) { return rows.Pairs(i); });
       FillRows(*Indexes[2], prepared.TripleKeys(), first,
                [&](uint32_t i) { return rows.Triples(i); });
@@ -123,6 +129,33 @@ std::vector<double> CModelSet::PlainScores(std::span<const uint8_t> text,
   std::vector<double> scores(modelCount);
   for (size_t m = 0; m < modelCount; ++m) {
     scores[m] = sums[m / kLanes].Score(m % kLanes, weights);
+  }
+  return scores;
+}
+
+std::vector<double> CModelSet::RobustScores(const CRobustText& text) const {
+  const size_t modelCount = LoadedFiles.size();
+  std::vector<RobustSums> sums((modelCount + kLanes - 1) / kLanes, RobustSums{});
+  CLaneRows rows;
+  for (size_t c = 0; c < text.ChunkCount(); ++c) {
+    const CRobustChunk chunk(text, c);
+    const std::vector<uint32_t> tripleKeys = chunk.TripleKeys();
+    for (size_t block = 0; block < sums.size(); ++block) {
+      rows.Reset(chunk.PairCount(), chunk.TripleCount());
+      const auto first = static_cast<uint32_t>(block * kLanes);
+      FillRows(*Indexes[0], kSingleKeys, first, [&](uint32_t i) { return rows.Singles(i); });
+      FillRows(*Indexes[1], text.PairKeys(), first, [&](uint32_t i) { return rows.Pairs(i); });
+      FillRows(*Indexes[2], tripleKeys, first, [&](uint32_t i) { return rows.Triples(i); });
+      std::array<int32_t, kLanes> charsetIds{};
+      for (size_t m = first; m < std::min<size_t>(first + kLanes, modelCount); ++m) {
+        charsetIds[m - first] = Contents[LoadedFiles[m]].CharsetId;
+      }
+      AddRobustTerms(chunk, rows, charsetIds, sums[block]);
+    }
+  }
+  std::vector<double> scores(modelCount);
+  for (size_t m = 0; m < modelCount; ++m) {
+    scores[m] = sums[m / kLanes][m % kLanes];
   }
   return scores;
 }

@@ -2,10 +2,11 @@
 // them. Each text then costs only its own scoring, never a file read, and
 // gets the same results as RankStatisticsFiles on the same files, bit for bit.
 //
-// The plain ranking looks the text's distinct sequences up once for all
-// models (sequence_index.h) and adds the sums of many models side by side:
-// each model's sums take the same terms in the same order as
-// CPreparedText::Score, so every score is the one the definition gives.
+// Both rankings look the text's distinct sequences up once for all models
+// (sequence_index.h) and score many models side by side: each model's sums
+// take the same terms in the same order as one model scored alone
+// (CPreparedText::Score, CRobustText::LogLikelihood), so every score is the
+// one the definition gives.
 //
 // Typical usage:
 //   const CModelSet models(paths);
@@ -22,6 +23,7 @@
 #include "stats/file_scoring.h"
 #include "stats/model_image.h"
 #include "stats/ranking.h"
+#include "stats/robust_score.h"
 #include "stats/sequence_index.h"
 #include "stats/stat_file.h"
 
@@ -57,6 +59,8 @@ class CModelSet {
  private:
   std::vector<double> PlainScores(std::span<const uint8_t> text,
                                   std::span<const double, kTableCount> weights) const;
+  /// Each loaded model's log-likelihood of `text`, by model.
+  std::vector<double> RobustScores(const CRobustText& text) const;
 
   std::span<const std::u16string_view> Paths;
   const CModelImage* Image;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stats/image_lanes.h"
+#include "stats/lane_writer.h"
 #include "stats/parallel.h"
 #include "stats/stat_entries.h"
 
@@ -13,56 +14,6 @@ namespace {
 constexpr size_t kBlocksPerGroup = 8;
 // Positions of a piece from which its blocks are scored on several threads.
 constexpr size_t kPositionsForThreads = size_t{1} << 16;
-
-/// Writes a file's entries into one lane of the rows of a text.
-class CLaneWriter : public CStatEntryReceiver {
- public:
-  CLaneWriter(const CPreparedText& text, CLaneRows& rows, size_t lane)
-      : Text(text), Rows(rows), Lane(lane) {}
-
-  void BeginTable(int, uint32_t) override {}
-
-  void TakeEntries(int n, std::span<const uint8_t> entries) override {
-    const uint8_t* const end = entries.data() + entries.size();
-    switch (n) {
-      case 0:
-        for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
-          const uint32_t key = EntryKey(entry);
-          if (key < 256) {
-            Rows.Singles(key)[Lane] = EntryValue(entry);
-          }
-        }
-        break;
-      case 1:
-        for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
-          const uint32_t key = EntryKey(entry);
-          if (key < 65536) {
-            const uint32_t id = Text.PairIdOf(key);
-            if (id != CKeyIndex::kAbsent) {
-              Rows.Pairs(id)[Lane] = EntryValue(entry);
-            }
-          }
-        }
-        break;
-      default:
-        for (const uint8_t* entry = entries.data(); entry != end; entry += kStatEntrySize) {
-          const uint32_t key = EntryKey(entry);
-          if (IsSequenceKeyOf(2, key)) {
-            const uint32_t id = Text.TripleIdOf(key);
-            if (id != CKeyIndex::kAbsent) {
-              Rows.Triples(id)[Lane] = EntryValue(entry);
-            }
-          }
-        }
-        break;
-    }
-  }
-
- private:
-  const CPreparedText& Text;
-  CLaneRows& Rows;
-  size_t Lane;
-};
 
 }  // namespace
 
@@ -129,7 +80,7 @@ void CPlainRanking::ScorePiece(const CPreparedText& text) {
     const size_t begin = block * kLanes;
     const size_t end = std::min(begin + kLanes, Paths.size());
     for (size_t j = begin; j < end; ++j) {
-      CLaneWriter writer(text, rows, j - begin);
+      CLaneWriter<CPreparedText> writer(text, rows, j - begin);
       StatFileHeader header;
       const StatFileRead read = ReadStatisticsEntries(Paths[j], buffer, header, writer);
       if (first) {

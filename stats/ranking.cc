@@ -1,10 +1,14 @@
 #include "stats/ranking.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
+#include "stats/lane_writer.h"
+#include "stats/parallel.h"
 #include "stats/plain_ranking.h"
 #include "stats/robust_score.h"
+#include "stats/stat_entries.h"
 
 namespace {
 
@@ -43,12 +47,46 @@ void UseEnglishFiles(CRobustText& text, std::span<const std::u16string_view> pat
   }
 }
 
+/// Each file of `paths` read where it lies, its entries written straight
+/// into its lane of a block's rows, chunk by chunk of the text's triples; the
+/// log-likelihood of `text` under each loaded file as its score.
+std::vector<FileScore> RobustLogLikelihoods(std::span<const std::u16string_view> paths,
+                                            const CRobustText& text) {
+  std::vector<FileScore> results(paths.size());
+  std::vector<RobustSums> sums((paths.size() + kLanes - 1) / kLanes, RobustSums{});
+  for (size_t c = 0; c < text.ChunkCount(); ++c) {
+    const CRobustChunk chunk(text, c);
+    ForEachInParallel(sums.size(), [&](size_t block) {
+      // Kept by each thread from block to block.
+      thread_local CLaneRows rows;
+      thread_local std::vector<uint8_t> buffer;
+      rows.Reset(chunk.PairCount(), chunk.TripleCount());
+      std::array<int32_t, kLanes> charsetIds{};
+      const size_t begin = block * kLanes;
+      for (size_t j = begin; j < std::min(begin + kLanes, paths.size()); ++j) {
+        CLaneWriter<CRobustChunk> writer(chunk, rows, j - begin);
+        StatFileHeader header;
+        const StatFileRead read = ReadStatisticsEntries(paths[j], buffer, header, writer);
+        if (c == 0 || read != StatFileRead::Loaded) {
+          results[j] = {read, header.Language, header.CharsetId};  // loaded only if always loaded
+        }
+        charsetIds[j - begin] = header.CharsetId;
+        if (read != StatFileRead::Loaded) {
+          rows.ClearLane(j - begin);  // what a file read in part wrote is not its content
+        }
+      }
+      AddRobustTerms(chunk, rows, charsetIds, sums[block]);
+    });
+  }
+  for (size_t j = 0; j < results.size(); ++j) {
+    results[j].Score = results[j].Read == StatFileRead::Loaded ? sums[j / kLanes][j % kLanes] : 0;
+  }
+  return results;
+}
+
 std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text) {
   UseEnglishFiles(text, paths);
-  std::vector<FileScore> scores =
-      ScoreStatisticsFiles(paths, [&text](const StatisticsFileContent& content) {
-        return text.LogLikelihood(content.Tables, content.CharsetId);
-      });
+  std::vector<FileScore> scores = RobustLogLikelihoods(paths, text);
   MakeLikelihoodsRelative(scores, text.EvidenceCount());
   return scores;
 }

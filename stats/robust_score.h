@@ -35,7 +35,17 @@
 //     text, while a long text still weighs its runs by how widespread they
 //     are (a long English text needs its common runs to read as English).
 // The result is the log-likelihood of the text's evidence under the model:
-// larger is better, comparable between models for the same text.
+// larger is better, comparable between models for the same text. It is summed
+// over the text's distinct triples in the order they first occur: each one's
+// weight times the logarithm of its prediction (a series to about 1e-9).
+//
+// Many models are scored side by side, kLanes at a time, as the plain
+// ranking does (side_by_side.h): the text's distinct triples are cut into
+// chunks, a block's models are written into the rows of a chunk (lane_writer.h)
+// and AddRobustTerms adds each lane's terms in triple order, four lanes to a
+// vector instruction. Every lane takes the same IEEE operations in the same
+// order as one model scored alone (no fused operations), so every
+// log-likelihood is the same to the bit however many models are scored with it.
 #pragma once
 
 #include <array>
@@ -46,7 +56,14 @@
 #include "charset/charset_family.h"
 #include "core/key_index.h"
 #include "stats/key_lookup.h"
+#include "stats/side_by_side.h"
 #include "stats/statistics.h"
+
+/// The most distinct triples of a text scored at once: a block's rows take
+/// kLanes doubles for each (8 MiB).
+inline constexpr size_t kMostRobustTriplesAtOnce = size_t{1} << 17;
+
+class CRobustChunk;
 
 /// A text with its markup removed and its distinct triples weighed.
 class CRobustText {
@@ -65,15 +82,8 @@ class CRobustText {
   /// partly as the English model `english` (of that family) predicts them.
   void UseEnglish(CharsetFamily family, const SequenceTables& english);
 
- private:
-  struct Resolved {  // a model's frequencies of the text's sequences, by id
-    std::vector<double> Singles;
-    std::vector<double> Pairs;
-    std::vector<double> Triples;
-  };
-  Resolved Resolve(const SequenceTables& tables) const;
-  /// The model's prediction of the last byte of triple `id` from the two before it.
-  double Prediction(size_t id, const Resolved& model) const;
+  /// The text's triples in chunks of at most kMostRobustTriplesAtOnce, in id order.
+  size_t ChunkCount() const { return ChunkLookups.size(); }
 
   /// How a triple's bytes stand in a charset family.
   enum class Sharing : uint8_t {
@@ -82,23 +92,87 @@ class CRobustText {
     NoLetter,  // all three bytes are shared, none of them a letter
   };
 
-  struct Triple {
-    uint32_t LeadPairId;  // its first two bytes, among the text's pairs
-    uint32_t TailPairId;  // its last two bytes
-    uint64_t LastBlock;   // the last block of the text it occurs in
-    uint32_t Blocks;      // how many blocks it occurs in: its weight
-    uint8_t Middle;
+  /// What decides how a model predicts a triple, beside the model's values:
+  /// the last byte (its class in the model's charset) and the sharing.
+  struct Combination {
     uint8_t Last;
     std::array<Sharing, 2> SharingBy;  // by family
   };
 
+  /// A distinct triple of the text whose last byte is evidence.
+  struct Triple {
+    uint16_t LeadPairId;   // its first two bytes, among the text's pairs
+    uint16_t TailPairId;   // its last two bytes
+    uint16_t Combination;  // in Combinations()
+    uint8_t Last;
+    uint32_t Blocks;  // in how many kilobytes of the text it occurs: its weight
+  };
+
+  std::span<const Combination> Combinations() const { return CombinationList; }
+
+  /// The text's pair keys by id (a text has at most 2^16 distinct pairs).
+  std::span<const uint32_t> PairKeys() const { return PairKeysById; }
+
+  /// By pair id, bit f set where the pair ends a triple whose bytes are not
+  /// all shared in family f (where a model's prediction is taken alone).
+  std::span<const uint8_t> UnsharedTails() const { return UnsharedTailsById; }
+
+ private:
+  friend class CRobustChunk;
+
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
-  uint32_t PairCount = 0;
-  CKeyLookup TripleLookup;                         // the text's triple keys, for resolving models
-  std::vector<Triple> Triples;                     // by id in TripleLookup
-  uint64_t Evidence = 0;                           // the triples' blocks, summed
-  std::array<std::vector<double>, 2> Backgrounds;  // by family; empty: a constant
+  std::vector<uint64_t> PairBits;     // set for the text's pairs
+  std::vector<uint32_t> PairKeysById;
+  std::vector<uint8_t> UnsharedTailsById;
+  std::vector<Triple> Triples;
+  std::vector<CKeyLookup> ChunkLookups;  // by chunk: its triple keys, with ids from 0
+  std::vector<Combination> CombinationList;
+  uint64_t Evidence = 0;  // the triples' blocks, summed
+  // By family: what the background predicts for each triple.
+  std::array<std::vector<double>, 2> Backgrounds;
 };
+
+/// One chunk of a robust text's triples, with ids from 0 as the rows of a
+/// block hold them (see lane_writer.h). A view: the text must outlive it.
+class CRobustChunk {
+ public:
+  CRobustChunk(const CRobustText& text, size_t c);
+
+  const CRobustText& Whole() const { return *Text; }
+  size_t PairCount() const { return Text->PairKeysById.size(); }
+  size_t TripleCount() const { return Count; }
+  std::span<const CRobustText::Triple> Triples() const {
+    return std::span(Text->Triples).subspan(First, Count);
+  }
+  std::span<const double> Background(CharsetFamily family) const {
+    return std::span(Text->Backgrounds[static_cast<size_t>(family)]).subspan(First, Count);
+  }
+  /// The keys of the chunk's triples, by id.
+  std::vector<uint32_t> TripleKeys() const;
+
+  uint32_t PairIdOf(uint32_t key) const {
+    return (PairBits[key >> 6] >> (key & 63) & 1) != 0 ? PairIdOfKey[key] : CKeyIndex::kAbsent;
+  }
+  uint32_t TripleIdOf(uint32_t key) const { return Lookup->IdOf(key); }
+
+ private:
+  const CRobustText* Text;
+  const uint64_t* PairBits;
+  const uint32_t* PairIdOfKey;
+  const CKeyLookup* Lookup;
+  size_t First;  // the chunk's first triple in the text
+  size_t Count;
+};
+
+/// The log-likelihood sums of a block's models, carried from chunk to chunk.
+using RobustSums = std::array<double, kLanes>;
+
+/// Adds to `sums` the terms of `chunk`'s triples under the block's models:
+/// their values as written into `rows` (Reset for the chunk; values that are
+/// not finite positive frequencies count as missing) and their charsets
+/// `charsetIds`. A lane without a model (an empty lane) is scored all the same.
+void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
+                    std::span<const int32_t, kLanes> charsetIds, RobustSums& sums);
 
 /// For each log-likelihood, the likelihood per run of evidence relative to the
 /// best: exp((logLikelihood - best) / evidenceCount), 1 for the best, in (0, 1]

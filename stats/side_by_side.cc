@@ -62,8 +62,12 @@ static_assert(kLanes == 8, "the loop below adds eight lanes as two vectors of fo
 }  // namespace
 
 void CLaneRows::Reset(const CPreparedText& text) {
-  TripleStart = TripleRow(text, 0);
-  const size_t size = (TripleStart + text.TripleKeys().size()) * kLanes;
+  Reset(text.PairKeys().size(), text.TripleKeys().size());
+}
+
+void CLaneRows::Reset(size_t pairCount, size_t tripleCount) {
+  TripleStart = PairRow(0) + pairCount;
+  const size_t size = (TripleStart + tripleCount) * kLanes;
   // Each row on a cache line of its own.
   Storage.resize(size + kLanes);
   const auto address = reinterpret_cast<uintptr_t>(Storage.data());

@@ -37,6 +37,10 @@ class CLaneRows {
   /// Makes room for `text`'s sequences and clears every value.
   void Reset(const CPreparedText& text);
 
+  /// Makes room for the 256 single bytes, `pairCount` pairs and `tripleCount`
+  /// triples, and clears every value.
+  void Reset(size_t pairCount, size_t tripleCount);
+
   double* Singles(uint32_t byte) { return Row(SingleRow(byte)); }
   double* Pairs(uint32_t id) { return Row(PairRow(id)); }
   double* Triples(uint32_t id) { return &Values[(TripleStart + id) * kLanes]; }
@@ -51,6 +55,9 @@ class CLaneRows {
 
   /// Sets every value of one lane back to kNoFrequency.
   void ClearLane(size_t lane);
+
+  /// Every value, row by row: the single bytes, the pairs, the triples.
+  std::span<double> AllValues() { return Values; }
 
   /// Adds the rows of every position of `text` (the text of the last Reset)
   /// to the lanes' sums, in position order.

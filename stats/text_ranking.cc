@@ -29,6 +29,10 @@ constexpr size_t kSampleBytes = 4 * (kLanguageSampleLength + 2) + 4;
 // The most bytes of a text that may be Unicode held before they are scored.
 constexpr size_t kMostWaiting = size_t{8} << 20;
 
+// A text read whole is read in pieces that start at this size and double up
+// to kLargestTextPiece: room for a short text is not a mebibyte made and cleared.
+constexpr size_t kFirstWholePiece = size_t{64} << 10;
+
 /// The ranking of a text that is not Unicode, from its files' outcomes.
 TextRanking SingleByteRanking(bool textRead, std::vector<FileScore> files) {
   TextRanking ranked{textRead, std::move(files), {}, kDefaultCharsetId};
@@ -55,9 +59,10 @@ TextRanking Unread(std::span<const std::u16string_view> paths,
 TextRanking RankWholeText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
                           std::span<const double, kTableCount> weights, Ranking ranking) {
   std::vector<uint8_t> text;
-  for (size_t got = 1; got > 0;) {
+  for (size_t got = 1, piece = kFirstWholePiece; got > 0;
+       piece = std::min(2 * piece, kLargestTextPiece)) {
     const size_t size = text.size();
-    text.resize(size + kLargestTextPiece);
+    text.resize(size + piece);
     if (!read(std::span(text).subspan(size), got)) {
       return Unread(paths, weights, nullptr);
     }

@@ -404,6 +404,15 @@ TEST_F(HostileTest, ASparseFileOfZeroEntriesIsReadInBoundedMemory) {
 #define SKIP_UNDER_ADDRESS_SANITIZER()
 #endif
 
+/// A detect of `text`, with the robust ranking or without.
+std::vector<std::string> DetectArguments(const std::string& text, bool robust) {
+  std::vector<std::string> arguments = {"/detect", text};
+  if (robust) {
+    arguments.push_back("/robust");
+  }
+  return arguments;
+}
+
 TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
   SKIP_UNDER_ADDRESS_SANITIZER();
   constexpr uint64_t kBoundMiB = 64;
@@ -431,24 +440,28 @@ TEST_F(HostileTest, WhatMemoryCannotHoldIsReportedAndTheRunGoesOn) {
     fs::resize_file(PathOf(name), uintmax_t{mebibytes} << 20);
   }
 
-  // The robust ranking holds each file's entries: the big file is one it
-  // cannot use. The plain ranking reads entries where they lie and never holds
-  // them, so it scores the big file too.
-  ProgramRun run = Prepared({"/detect", "text.txt", "/robust"});
+  // A detect, plain or robust, reads entries where they lie and never holds
+  // them, so it scores the big file too. A batch holds every file's entries
+  // for all its texts: the big file is one it cannot use.
+  for (const bool robust : {false, true}) {
+    SCOPED_TRACE(robust ? "robust" : "plain");
+    ProgramRun run = Prepared(DetectArguments("text.txt", robust));
+    run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
+    const ProgramResult detect = Detect(run);
+    EXPECT_TRUE(detect.Out.starts_with(
+        "Found 2 dat files...\nUsing ./a.dat...\nUsing ./big.dat...\n" +
+        DetectedLine("ISO-8859-1", "REF", 100) + "Detected:      ISO-8859-1 (BIG) with "))
+        << detect.Out;
+    EXPECT_EQ(detect.ExitCode, 0);
+  }
+  WriteFile("list.txt", "text.txt\n");
+  ProgramRun run = Prepared({"/batch", "list.txt", "/robust"});
   run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
-  const ProgramResult robust = Detect(run);
-  EXPECT_EQ(robust.Out,
-            "Found 2 dat files...\nUsing ./a.dat...\n"
-            "Error loading statistics file ./big.dat.\n" +
-                DetectedLine("ISO-8859-1", "REF", 100) + DetectedLine("ISO-8859-1", "", 0));
-  EXPECT_EQ(robust.ExitCode, 0);
-  run = Prepared({"/detect", "text.txt"});
-  run.Limits.push_back({RLIMIT_AS, kBoundMiB << 20});
-  const ProgramResult plain = Detect(run);
-  EXPECT_EQ(plain.Out, "Found 2 dat files...\nUsing ./a.dat...\nUsing ./big.dat...\n" +
+  const ProgramResult batch = Detect(run);
+  EXPECT_EQ(batch.Out, "Error loading statistics file ./big.dat.\nText: \"text.txt\"\n" +
                            DetectedLine("ISO-8859-1", "REF", 100) +
-                           DetectedLine("ISO-8859-1", "BIG", 0));
-  EXPECT_EQ(plain.ExitCode, 0);
+                           DetectedLine("ISO-8859-1", "", 0));
+  EXPECT_EQ(batch.ExitCode, 0);
 
   // The robust ranking holds the text: 32 MiB fit within the bound (a text
   // without evidence is then ranked plainly), 160 MiB do not.
@@ -498,11 +511,7 @@ TEST_F(HostileTest, WorkerThreadsThatCannotStartLeaveTheWorkToTheRunningOne) {
   OpenToEveryone();
   for (const bool robust : {false, true}) {
     SCOPED_TRACE(robust ? "robust" : "plain");
-    std::vector<std::string> arguments = {"/detect", "text.txt"};
-    if (robust) {
-      arguments.push_back("/robust");
-    }
-    ProgramRun run = Prepared(arguments);
+    ProgramRun run = Prepared(DetectArguments("text.txt", robust));
     run.User = kNobody;
     const ProgramResult free = Detect(run);
     // One process for the user, so no thread beyond the first can start.

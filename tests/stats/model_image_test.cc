@@ -16,7 +16,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -79,15 +78,6 @@ std::optional<CModelImage> OpenAsFoundNow(const CTempDirectory& directory) {
   return CModelImage::OpenMatching(kesto_test::Widen(directory.Path()), found.Stamps);
 }
 
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& byte : bytes) {
-    byte = static_cast<uint8_t>(random());
-  }
-  return bytes;
-}
-
 TEST(ModelImageTest, ResolvesEveryKeyOfEveryFileToTheValueReadingTheFileGives) {
   CTempDirectory directory;
   WriteModels(directory, 20);
@@ -135,7 +125,7 @@ TEST(ModelImageTest, RanksEveryTextBitForBitAsReadingTheFiles) {
       {}, {'t', 'h', 'e'}, {'t', 'h', 'e', ' '}, {'t', 'h', 'e', ' ', 'a'}};
   texts.push_back(kesto_test::MakePseudoText(10'000, 3));
   texts.push_back(kesto_test::MakePseudoText(150'000, 4));  // scored on several threads
-  texts.push_back(RandomBytes(200'000, 7));  // more distinct triples than a part holds
+  texts.push_back(kesto_test::RandomBytes(200'000, 7));  // more distinct triples than a part holds
   for (const std::array<double, kTableCount>& weights :
        {kStartWeights, std::array<double, kTableCount>{-1, 2.5, 1e300}}) {
     for (size_t t = 0; t < texts.size(); ++t) {
@@ -159,7 +149,8 @@ TEST(ModelImageTest, AModelSetThroughTheImageRanksAsOneReadFromTheFiles) {
   const CModelSet fromFiles(paths);
   const CModelSet fromImage(paths, &*image);
   for (const std::vector<uint8_t>& text :
-       {std::vector<uint8_t>{}, kesto_test::MakePseudoText(3000, 5), RandomBytes(5000, 6)}) {
+       {std::vector<uint8_t>{}, kesto_test::MakePseudoText(3000, 5),
+        kesto_test::RandomBytes(5000, 6)}) {
     for (const Ranking ranking : {Ranking::Plain, Ranking::Robust}) {
       kesto_test::ExpectSameScores(fromImage.Rank(text, kStartWeights, ranking),
                                    fromFiles.Rank(text, kStartWeights, ranking));
@@ -347,7 +338,7 @@ TEST_F(ModelImageBytesTest, StartsOutOfOrderAndPostingsOutOfModelOrderAreReadSaf
   const std::vector<std::u16string_view> views(paths.begin(), paths.end());
   CPlainRanking ranking(views, kStartWeights, &*image);
   ranking.Add(kesto_test::MakePseudoText(20'000, 11));
-  ranking.Add(RandomBytes(100'000, 12));
+  ranking.Add(kesto_test::RandomBytes(100'000, 12));
   EXPECT_EQ(ranking.Finish().size(), views.size());
 }
 

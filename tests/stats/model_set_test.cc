@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,15 +63,6 @@ std::vector<std::u16string> MakeModels(const CTempDirectory& directory) {
   return paths;
 }
 
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(size);
-  for (uint8_t& byte : bytes) {
-    byte = static_cast<uint8_t>(random());
-  }
-  return bytes;
-}
-
 TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
   CTempDirectory directory;
   const std::vector<std::u16string> paths = MakeModels(directory);
@@ -85,7 +75,7 @@ TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
     texts.push_back(kesto_test::MakePseudoText(size, static_cast<uint32_t>(size)));
   }
   // So many distinct sequences that the models are summed in narrow blocks.
-  texts.push_back(RandomBytes(60'000, 7));
+  texts.push_back(kesto_test::RandomBytes(60'000, 7));
   // The robust ranking takes no weights.
   const std::vector<std::pair<Ranking, std::array<double, kTableCount>>> rankings = {
       {Ranking::Robust, kStartWeights},

@@ -1,6 +1,7 @@
 // Test support: a deterministic pseudo-text that looks like single-byte prose
 // (words of weighted letters, a few Latin-1 letters, punctuation and line
-// breaks), so that models have many sequences with widely varied counts.
+// breaks), so that models have many sequences with widely varied counts;
+// the same letters written in EBCDIC; and random bytes.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,33 @@ inline std::vector<uint8_t> MakePseudoText(size_t size, uint32_t seed) {
   }
   text.resize(size);
   return text;
+}
+
+/// A pseudo-text in EBCDIC: cp037 and cp500 write a-i, j-r and s-z at 0x81,
+/// 0x91 and 0xA2, the space and the line break (as a space) at 0x40.
+inline std::vector<uint8_t> ToEbcdic(std::vector<uint8_t> text) {
+  for (uint8_t& c : text) {
+    if (c >= 'a' && c <= 'i') {
+      c = static_cast<uint8_t>(0x81 + (c - 'a'));
+    } else if (c >= 'j' && c <= 'r') {
+      c = static_cast<uint8_t>(0x91 + (c - 'j'));
+    } else if (c >= 's' && c <= 'z') {
+      c = static_cast<uint8_t>(0xA2 + (c - 's'));
+    } else if (c == ' ' || c == '\n') {
+      c = 0x40;
+    }
+  }
+  return text;
+}
+
+/// `size` bytes of every value, uniformly at random: text of many distinct sequences.
+inline std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    byte = static_cast<uint8_t>(random());
+  }
+  return bytes;
 }
 
 }  // namespace kesto_test

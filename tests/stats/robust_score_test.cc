@@ -182,23 +182,6 @@ TEST(RobustScoreTest, RunsOfDigitsAndPunctuationFavourNoModel) {
   EXPECT_EQ(timings.LogLikelihood(prose, kIso88591), timings.LogLikelihood(other, kIso88591));
 }
 
-/// Pseudo-prose in EBCDIC: cp037 and cp500 write a-i, j-r and s-z at 0x81,
-/// 0x91 and 0xA2, the space at 0x40.
-std::vector<uint8_t> ToEbcdic(std::vector<uint8_t> text) {
-  for (uint8_t& c : text) {
-    if (c >= 'a' && c <= 'i') {
-      c = static_cast<uint8_t>(0x81 + (c - 'a'));
-    } else if (c >= 'j' && c <= 'r') {
-      c = static_cast<uint8_t>(0x91 + (c - 'j'));
-    } else if (c >= 's' && c <= 'z') {
-      c = static_cast<uint8_t>(0xA2 + (c - 's'));
-    } else if (c == ' ' || c == '\n') {
-      c = 0x40;
-    }
-  }
-  return text;
-}
-
 SequenceTables TrainEbcdic(const std::vector<uint8_t>& text) {
   constexpr uint8_t kEbcdicIgnoreSet[] = {0x40, 0x25, 0x0D, 0x05, 0};
   CStatistics model;
@@ -207,10 +190,11 @@ SequenceTables TrainEbcdic(const std::vector<uint8_t>& text) {
 }
 
 TEST(RobustScoreTest, EbcdicTextGoesToEbcdicModelsAndAsciiTextToAscii) {
-  const SequenceTables ebcdic = TrainEbcdic(ToEbcdic(kesto_test::MakePseudoText(20000, 8)));
+  const SequenceTables ebcdic =
+      TrainEbcdic(kesto_test::ToEbcdic(kesto_test::MakePseudoText(20000, 8)));
   const SequenceTables ascii = Train(kesto_test::MakePseudoText(20000, 8));
 
-  const CRobustText ebcdicText(ToEbcdic(kesto_test::MakePseudoText(1000, 9)));
+  const CRobustText ebcdicText(kesto_test::ToEbcdic(kesto_test::MakePseudoText(1000, 9)));
   EXPECT_GT(ebcdicText.LogLikelihood(ebcdic, kEbcdic37),
             ebcdicText.LogLikelihood(ascii, kIso88591));
   const CRobustText asciiText(kesto_test::MakePseudoText(1000, 9));
@@ -222,7 +206,8 @@ TEST(RobustScoreTest, EbcdicSignsOfTheTextsOwnCharsetDecideBetweenEbcdicCharsets
   // agree, the brackets of configuration files do not. cp037 writes [ ] at
   // 0xBA 0xBB (cp500 reads them as the not sign and the bar); cp500 writes
   // them at 0x4A 0x5A (cp037 reads the cent sign and the exclamation mark).
-  const SequenceTables prose = TrainEbcdic(ToEbcdic(kesto_test::MakePseudoText(20000, 10)));
+  const SequenceTables prose =
+      TrainEbcdic(kesto_test::ToEbcdic(kesto_test::MakePseudoText(20000, 10)));
   struct Case {
     int32_t Writer;
     uint8_t Open;
@@ -234,10 +219,10 @@ TEST(RobustScoreTest, EbcdicSignsOfTheTextsOwnCharsetDecideBetweenEbcdicCharsets
     std::vector<uint8_t> config;
     for (uint32_t section = 0; section < 8; ++section) {
       config.push_back(c.Open);
-      Append(config, ToEbcdic(kesto_test::MakePseudoText(12, 20 + section)));
+      Append(config, kesto_test::ToEbcdic(kesto_test::MakePseudoText(12, 20 + section)));
       config.push_back(c.Close);
       config.push_back(0x25);
-      Append(config, ToEbcdic(kesto_test::MakePseudoText(80, 40 + section)));
+      Append(config, kesto_test::ToEbcdic(kesto_test::MakePseudoText(80, 40 + section)));
     }
     const CRobustText text(config);
     EXPECT_GT(text.LogLikelihood(prose, c.Writer), text.LogLikelihood(prose, c.Other)) << c.Writer;

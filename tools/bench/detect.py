@@ -1,6 +1,6 @@
 """Whole-process speed and peak memory of kestoanalyzer /detect, beside uchardet.
 
-    bench/detect/run [--tool PATH] [--models DIR] [--runs N] [--no-image]
+    bench/detect/run [--tool PATH] [--models DIR] [--runs N] [--no-image] [--robust]
 
 Builds texts of 10 KiB and 1 MiB from held-out corpus text (German in
 ISO-8859-1 and Russian in Windows-1251; the 1 MiB texts repeat the held-out
@@ -14,6 +14,12 @@ uchardet, and the median of the pairwise ratios robust / plain.  Then the
 peak memory of the plain detect of a 100 MiB text (the German text
 repeated).  Not a test: the figures depend on the machine and its load: run
 it on an otherwise idle machine.
+
+With --robust, only what the robust ranking costs beside the plain one:
+the same German and Russian texts at 100 B, 10 KiB, 100 KiB and 1 MiB, each
+ranked N times plainly and N times with /robust, alternating; prints the
+median whole-process CPU time (user + system) of each and the median of the
+pairwise ratios robust / plain (target: at most 1.2 at 10 KiB and 1 MiB).
 
 Statistics files: by default the release build's build/release/models,
 copied into the working directory of the runs and compiled there into their
@@ -41,6 +47,9 @@ TEXTS = (("DEU", "ISO-8859-1"), ("RUS", "Windows-1251"))
 SIZES = ((10 * 1024, "10 KiB"), (1024 * 1024, "1 MiB"))
 TARGET_CPU_RATIO = 3.0
 TARGET_PEAK_MIB = 64.0
+ROBUST_SIZES = ((100, "100 B"), (10 * 1024, "10 KiB"), (100 * 1024, "100 KiB"),
+                (1024 * 1024, "1 MiB"))
+TARGET_ROBUST_RATIO = 1.2
 LARGE_SIZE = 100 * 1024 * 1024
 GNU_TIME = "/usr/bin/time"
 
@@ -54,13 +63,14 @@ def text_of(tag, charset, size):
     return whole[:size] if cut < size - 64 else whole[:cut] + space * (size - cut)
 
 
-def measure(command, cwd, report):
+def measure(command, cwd, report=None):
     """(wall seconds, CPU seconds, peak resident KiB) of ``command``.
 
     The wall and CPU time (user + system, to the microsecond) come from the
     kernel's rusage of one run spawned here; the peak from a second run under
     GNU time, as the rusage of a child spawned from this Python process would
-    count pages it shared with Python before its exec.
+    count pages it shared with Python before its exec.  Without ``report`` no
+    second run: the peak is None.
     """
     devnull = os.open(os.devnull, os.O_RDWR)
     here = os.getcwd()
@@ -76,6 +86,8 @@ def measure(command, cwd, report):
         os.close(devnull)
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError(f"{' '.join(command)}: exit {os.waitstatus_to_exitcode(status)}")
+    if report is None:
+        return elapsed, usage.ru_utime + usage.ru_stime, None
     result = subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command, cwd=cwd,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     if result.returncode != 0:
@@ -100,7 +112,7 @@ def ensure(program, package):
 
 def parse_arguments(argv, description, runs, models_help, flags=()):
     """The parser and the arguments of a benchmark of /detect: --tool, --models, --runs,
-    and the switches ``flags`` ((name, help) pairs)."""
+    and ``flags``, (name, help) pairs of options without a value."""
     parser = argparse.ArgumentParser(description=description.split("\n\n")[0])
     parser.add_argument("--tool", help="kestoanalyzer (default: the release build)")
     parser.add_argument("--models", help=models_help)
@@ -110,10 +122,35 @@ def parse_arguments(argv, description, runs, models_help, flags=()):
     return parser, parser.parse_args(argv)
 
 
+def robust_cost(tool, work, scratch, runs):
+    """Prints the CPU time of the plain and the robust ranking of each text, and their ratio."""
+    print(f"{'text':<24} {'plain CPU ms':>13} {'robust CPU ms':>14} {'robust/plain':>13}")
+    verdicts = []
+    for byte_size, label in ROBUST_SIZES:
+        for tag, charset in TEXTS:
+            path = os.path.join(scratch, f"{tag}-{charset}-{byte_size}.txt")
+            with open(path, "wb") as handle:
+                handle.write(text_of(tag, charset, byte_size))
+            plain, robust = [], []
+            for _ in range(runs):
+                plain.append(measure([tool, "/detect", path], work)[1])
+                robust.append(measure([tool, "/detect", path, "/robust"], work)[1])
+            ratio = statistics.median(r / p for r, p in zip(robust, plain))
+            print(f"{label + ' ' + tag + ' ' + charset:<24} {statistics.median(plain) * 1000:13.1f} "
+                  f"{statistics.median(robust) * 1000:14.1f} {ratio:12.2f}x", flush=True)
+            if byte_size in (10 * 1024, 1024 * 1024):
+                verdicts.append((f"{label} {tag}: robust {ratio:.2f} x plain <= "
+                                 f"{TARGET_ROBUST_RATIO} x", ratio <= TARGET_ROBUST_RATIO))
+    print()
+    for what, met in verdicts:
+        print(f"target {what}: {'met' if met else 'NOT met'}")
+
+
 def main(argv=None):
     parser, args = parse_arguments(argv, __doc__, 11,
                                    "directory of the .dat files to detect against",
-                                   [("--no-image", "read the .dat files, without their image")])
+                                   [("--no-image", "read the .dat files, without their image"),
+                                    ("--robust", "only the cost of /robust beside the plain ranking")])
     tool, models = args.tool, args.models
     if tool is None:
         tool = os.path.join(ROOT, "build", "release", "app", "kestoanalyzer")
@@ -121,9 +158,9 @@ def main(argv=None):
     tool = os.path.abspath(tool)
     if not os.access(tool, os.X_OK):
         parser.error(f"no executable {tool} (build it, or give --tool)")
-    if not ensure(GNU_TIME, "time"):
+    if not args.robust and not ensure(GNU_TIME, "time"):
         parser.error(f"{GNU_TIME} is missing (Debian package time)")
-    have_uchardet = ensure("uchardet", "uchardet")
+    have_uchardet = not args.robust and ensure("uchardet", "uchardet")
 
     scratch = tempfile.mkdtemp(prefix="kesto-bench-")
     try:
@@ -144,6 +181,11 @@ def main(argv=None):
               f"{size / 2**20:.1f} MiB) from {share}, "
               + (f"through their image ({os.path.getsize(image) / 2**20:.1f} MiB)"
                  if os.path.exists(image) else "without an image"))
+        if args.robust:
+            print(f"medians of {args.runs} runs of each, alternating")
+            print()
+            robust_cost(tool, work, scratch, args.runs)
+            return 0
         print(f"medians of {args.runs} runs; wall time of the whole process, peak resident memory")
         print()
         header = f"{'text':<24} {'kesto ms':>9} {'peak MiB':>9} {'robust ms':>10} {'/plain':>7}"
