@@ -10,36 +10,11 @@
 #include "charset/charset_family.h"
 #include "stats/lane_writer.h"
 #include "stats/markup.h"
+#include "stats/robust_constants.h"
 
 namespace {
 
-// Weights of the triple, pair and single-byte predictions of the next byte.
-constexpr double kTripleWeight = 0.6;
-constexpr double kPairWeight = 0.3;
-constexpr double kSingleWeight = 0.1;
-// The least a model predicts for any byte: what it cannot explain costs
-// log(kFloor) instead of ruling the model out for good.
-constexpr double kFloor = 1e-6;
-// ... and the least for a byte an EBCDIC charset reads as printable ASCII.
-// Each EBCDIC charset writes some ASCII signs ([ ] ! | ^) at bytes of its own,
-// so ASCII text next to them is not shared by the family; the training prose
-// holds few such signs, real files (markup, configuration, code) many.
-constexpr double kEbcdicAsciiFloor = 1e-3;
-// Shared bytes: the model's share in the mixture, and the background's
-// prediction for any shared byte.
-constexpr double kModelShare = 0.2;
-constexpr double kBackground = 0.03;
-// With an English model at hand the background explains shared text as
-// English does, in this share: English mixed into a text (markup words,
-// message catalogues, comments, quotes) is then no evidence for English.
-constexpr double kEnglishShare = 0.5;
-// What a model predicts for a byte its charset reads as white space (the
-// training text has its no-break spaces as spaces, and no model counts them),
-// and for a byte its charset has no character for.
-constexpr double kSpace = 0.1;
-constexpr double kNoCharacter = 1e-9;
-// A run counts once in each block of this many bytes where it occurs.
-constexpr size_t kBlockSize = 1024;
+using namespace robust;  // the model's constants
 
 /// White space and controls: no model predicts them.
 bool IsEvidence(uint8_t byte) {

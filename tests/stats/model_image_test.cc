@@ -13,7 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,8 +34,6 @@ namespace {
 using kesto_test::CTempDirectory;
 
 constexpr uint8_t kIgnoreSet[] = {' ', '\n', 0};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 /// A folder of `collected` models collected from pseudo-texts and odd
 /// hand-written ones (repeated keys, keys too long for their table, values
@@ -50,15 +47,7 @@ void WriteModels(const CTempDirectory& directory, uint32_t collected) {
     const LanguageTag tag{{'L', static_cast<uint8_t>('A' + i % 26), 0, 0}};
     ASSERT_TRUE(SaveStatistics(model, directory.Join16(name), tag, static_cast<int32_t>(i % 60)));
   }
-  const std::vector<SequenceTables> odd = {
-      {{{{'e', 0.5}, {'t', 0.25}, {'e', 0.125}, {0x165, 1.0}},
-        {{'e' | 't' << 8, 0.5}, {0x10000, 9.0}, {'e' | 't' << 8, 0.0625}},
-        {{'t' | 'h' << 8 | 'e' << 16, 0.5}, {0x1000000, 3.0}, {'t' | 'h' << 8 | 'e' << 16, 2.0}}}},
-      {{{{'a', kNaN}, {'e', -0.0}, {'n', -1.5}},
-        {{'e' | ' ' << 8, kInf}, {'i' | 'n' << 8, 4.9e-324}},
-        {{'a' | 'n' << 8 | 'd' << 16, -kInf}}}},
-      {{{}, {}, {}}},
-  };
+  const std::vector<SequenceTables> odd = kesto_test::OddTables();
   for (size_t i = 0; i < odd.size(); ++i) {
     kesto_test::WriteBytes(directory.Join("odd" + std::to_string(i) + ".dat"),
                            kesto_test::RawStatFile(static_cast<int32_t>(30 + i), odd[i]));

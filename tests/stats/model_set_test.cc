@@ -7,7 +7,6 @@
 
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +24,6 @@ namespace {
 using kesto_test::CTempDirectory;
 
 constexpr uint8_t kIgnoreSet[] = {' ', '\n', 0};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 /// Models collected from pseudo-texts, odd hand-written ones, a file that
 /// does not load and a missing one.
@@ -40,17 +37,7 @@ std::vector<std::u16string> MakeModels(const CTempDirectory& directory) {
     EXPECT_TRUE(SaveStatistics(model, directory.Join16(name), tag, static_cast<int32_t>(i)));
     paths.push_back(directory.Join16(name));
   }
-  const std::vector<SequenceTables> odd = {
-      // Repeated keys (the later counts), keys too long for their table.
-      {{{{'e', 0.5}, {'t', 0.25}, {'e', 0.125}, {0x165, 1.0}},
-        {{'e' | 't' << 8, 0.5}, {0x10000, 9.0}, {'e' | 't' << 8, 0.0625}},
-        {{'t' | 'h' << 8 | 'e' << 16, 0.5}, {0x1000000, 3.0}, {'t' | 'h' << 8 | 'e' << 16, 2.0}}}},
-      // Values no sample gives: NaN, infinities, -0.0, negatives, denormals.
-      {{{{'a', kNaN}, {'e', -0.0}, {'n', -1.5}},
-        {{'e' | ' ' << 8, kInf}, {'i' | 'n' << 8, 4.9e-324}},
-        {{'a' | 'n' << 8 | 'd' << 16, -kInf}}}},
-      {{{}, {}, {}}},
-  };
+  const std::vector<SequenceTables> odd = kesto_test::OddTables();
   for (size_t i = 0; i < odd.size(); ++i) {
     const std::string name = "odd" + std::to_string(i) + ".dat";
     kesto_test::WriteBytes(directory.Join(name),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "stats/little_endian.h"
@@ -29,6 +30,23 @@ inline std::vector<uint8_t> RawStatFile(int32_t charsetId, const SequenceTables&
     }
   }
   return bytes;
+}
+
+/// Tables no collection gives, for files written with RawStatFile: repeated
+/// keys (the later counts) and keys too long for their table; values no
+/// sample gives (NaN, infinities, -0.0, negatives, denormals); no entries.
+inline std::vector<SequenceTables> OddTables() {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  return {
+      {{{{'e', 0.5}, {'t', 0.25}, {'e', 0.125}, {0x165, 1.0}},
+        {{'e' | 't' << 8, 0.5}, {0x10000, 9.0}, {'e' | 't' << 8, 0.0625}},
+        {{'t' | 'h' << 8 | 'e' << 16, 0.5}, {0x1000000, 3.0}, {'t' | 'h' << 8 | 'e' << 16, 2.0}}}},
+      {{{{'a', kNaN}, {'e', -0.0}, {'n', -1.5}},
+        {{'e' | ' ' << 8, kInf}, {'i' | 'n' << 8, 4.9e-324}},
+        {{'a' | 'n' << 8 | 'd' << 16, -kInf}}}},
+      {{{}, {}, {}}},
+  };
 }
 
 }  // namespace kesto_test

@@ -19,6 +19,7 @@
 #include "stats/collect.h"
 #include "stats/markup.h"
 #include "stats/ranking.h"
+#include "stats/robust_constants.h"
 #include "stats/robust_score.h"
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
@@ -32,17 +33,7 @@ constexpr int32_t kWindows1252 = 18;
 constexpr int32_t kEbcdic37 = 56;
 constexpr int32_t kEbcdic500 = 57;
 
-// The model's constants, as robust_score.cc has them.
-constexpr double kTripleWeight = 0.6;
-constexpr double kPairWeight = 0.3;
-constexpr double kSingleWeight = 0.1;
-constexpr double kFloor = 1e-6;
-constexpr double kEbcdicAsciiFloor = 1e-3;
-constexpr double kModelShare = 0.2;
-constexpr double kBackground = 0.03;
-constexpr double kEnglishShare = 0.5;
-constexpr double kSpace = 0.1;
-constexpr double kNoCharacter = 1e-9;
+using namespace robust;  // the model's constants
 
 /// log(x) as the engine defines it: exponent * ln 2 + 2 atanh(t), t = (m - 1) / (m + 1)
 /// for the mantissa m in [sqrt(2) / 2, sqrt(2)], atanh to the term in t^9.
@@ -111,7 +102,7 @@ std::vector<std::pair<uint32_t, double>> ReferenceTriples(const std::vector<uint
     if (where.empty()) {
       order.push_back(key);
     }
-    where.insert(p / 1024);
+    where.insert(p / kBlockSize);
   }
   std::vector<std::pair<uint32_t, double>> triples;
   for (const uint32_t key : order) {
