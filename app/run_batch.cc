@@ -87,9 +87,8 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
       SplitList(list.View(), form == BatchForm::Lines ? '\n' : '\0');
 
   const std::vector<std::u16string_view> modelViews = modelPaths->Paths.Views();
-  // The plain ranking reads the models from the folder's image when it matches.
-  const CModelImage* const image =
-      ranking == Ranking::Plain && modelPaths->Image ? &*modelPaths->Image : nullptr;
+  // The models are read from the folder's image when it matches.
+  const CModelImage* const image = modelPaths->Image ? &*modelPaths->Image : nullptr;
   const CModelSet models(modelViews, image);
   for (size_t j = 0; j < modelViews.size(); ++j) {
     if (models.Files()[j].Read != StatFileRead::Loaded) {

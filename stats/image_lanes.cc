@@ -11,25 +11,33 @@ uint32_t ModelAtOrPastEnd(const CModelImage::CPostings& postings, uint32_t at) {
   return at < postings.Size() ? postings.ModelAt(at) : UINT32_MAX;
 }
 
-}  // namespace
-
-CImageLanes::CImageLanes(const CModelImage& image, const CPreparedText& text) {
+/// The bytes at the positions of `text`.
+std::array<bool, 256> BytesOf(const CPreparedText& text) {
   std::array<bool, 256> present{};
   for (const uint8_t byte : text.PositionBytes()) {
     present[byte] = true;
   }
-  for (uint32_t byte = 0; byte < present.size(); ++byte) {
-    if (present[byte]) {
+  return present;
+}
+
+}  // namespace
+
+CImageLanes::CImageLanes(const CModelImage& image, const CPreparedText& text)
+    : CImageLanes(image, BytesOf(text), text.PairKeys(), text.TripleKeys()) {}
+
+CImageLanes::CImageLanes(const CModelImage& image, const std::array<bool, 256>& bytes,
+                         std::span<const uint32_t> pairKeys, std::span<const uint32_t> tripleKeys) {
+  for (uint32_t byte = 0; byte < bytes.size(); ++byte) {
+    if (bytes[byte]) {
       Add(CLaneRows::SingleRow(byte), image.Find(0, byte));
     }
   }
-  const std::span<const uint32_t> pairs = text.PairKeys();
-  for (uint32_t id = 0; id < pairs.size(); ++id) {
-    Add(CLaneRows::PairRow(id), image.Find(1, pairs[id]));
+  for (uint32_t id = 0; id < pairKeys.size(); ++id) {
+    Add(CLaneRows::PairRow(id), image.Find(1, pairKeys[id]));
   }
-  const std::span<const uint32_t> triples = text.TripleKeys();
-  for (uint32_t id = 0; id < triples.size(); ++id) {
-    Add(CLaneRows::TripleRow(text, id), image.Find(2, triples[id]));
+  const size_t tripleStart = CLaneRows::PairRow(0) + pairKeys.size();
+  for (uint32_t id = 0; id < tripleKeys.size(); ++id) {
+    Add(tripleStart + id, image.Find(2, tripleKeys[id]));
   }
 }
 

@@ -8,9 +8,12 @@
 //   CImageLanes::CCursors cursors = lanes.CursorsFrom(first);
 //   rows.Reset(text);
 //   for (each block b) { lanes.Fill(b * kLanes, cursors, rows); rows.AddPositions(...); }
+// The robust ranking fills the rows of its own sequences the same way.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "stats/model_image.h"
@@ -31,6 +34,13 @@ class CImageLanes {
 
   /// Looks up the sequences of `text` in `image`; both must outlive this.
   CImageLanes(const CModelImage& image, const CPreparedText& text);
+
+  /// Looks up the single bytes marked in `bytes`, the pairs `pairKeys` and
+  /// the triples `tripleKeys`, for rows laid out by
+  /// CLaneRows::Reset(pairKeys.size(), tripleKeys.size()). `image` must
+  /// outlive this.
+  CImageLanes(const CModelImage& image, const std::array<bool, 256>& bytes,
+              std::span<const uint32_t> pairKeys, std::span<const uint32_t> tripleKeys);
 
   /// For each sequence, its first posting of model `first` or later.
   CCursors CursorsFrom(uint32_t first) const;

@@ -80,12 +80,7 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
                                        std::span<const double, kTableCount> weights,
                                        Ranking ranking) const {
   if (Image) {
-    if (ranking == Ranking::Robust) {
-      return RankStatisticsFiles(Paths, text, weights, ranking);
-    }
-    CPlainRanking plain(Paths, weights, Image);
-    plain.Add(text);
-    return plain.Finish();
+    return RankStatisticsFiles(Paths, text, weights, ranking, Image);
   }
   std::vector<FileScore> scores(FileResults);
   if (ranking == Ranking::Robust) {

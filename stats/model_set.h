@@ -31,9 +31,8 @@ class CModelSet {
  public:
   /// Reads every statistics file of `paths` (spread over the processors).
   /// With `image`, the model image of those files (model_image.h), none is
-  /// read: the plain ranking looks the texts up in the image, and the robust
-  /// ranking, which needs whole tables, reads the files for each text.
-  /// `paths` and `image` must then outlive the set.
+  /// read: both rankings look the texts up in the image. `paths` and `image`
+  /// must then outlive the set.
   explicit CModelSet(std::span<const std::u16string_view> paths,
                      const CModelImage* image = nullptr);
   CModelSet(const CModelSet&) = delete;

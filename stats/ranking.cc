@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "stats/image_robust.h"
 #include "stats/lane_writer.h"
 #include "stats/parallel.h"
 #include "stats/plain_ranking.h"
@@ -11,20 +12,6 @@
 #include "stats/stat_entries.h"
 
 namespace {
-
-constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
-
-/// The family whose English model a file of `language` and `charsetId` is,
-/// when that family has none yet: the first English file of each charset
-/// family, in file order, serves as its background.
-std::optional<CharsetFamily> EnglishFamilyStillOpen(const LanguageTag& language, int32_t charsetId,
-                                                    const std::array<bool, 2>& found) {
-  const CharsetFamily family = GetCharsetFamily(charsetId);
-  if (language != kEnglish || found[static_cast<size_t>(family)]) {
-    return std::nullopt;
-  }
-  return family;
-}
 
 /// UseEnglishModels for files not yet read: found by their headers.
 void UseEnglishFiles(CRobustText& text, std::span<const std::u16string_view> paths) {
@@ -84,14 +71,35 @@ std::vector<FileScore> RobustLogLikelihoods(std::span<const std::u16string_view>
   return results;
 }
 
-std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text) {
-  UseEnglishFiles(text, paths);
-  std::vector<FileScore> scores = RobustLogLikelihoods(paths, text);
+std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text,
+                                    const CModelImage* image) {
+  std::vector<FileScore> scores;
+  if (image) {
+    UseImageEnglishModels(text, *image);
+    scores = ImageFileScores(*image);
+    const std::vector<double> logLikelihoods = ImageRobustLogLikelihoods(*image, text);
+    for (size_t j = 0; j < scores.size(); ++j) {
+      scores[j].Score = logLikelihoods[j];
+    }
+  } else {
+    UseEnglishFiles(text, paths);
+    scores = RobustLogLikelihoods(paths, text);
+  }
   MakeLikelihoodsRelative(scores, text.EvidenceCount());
   return scores;
 }
 
 }  // namespace
+
+std::optional<CharsetFamily> EnglishFamilyStillOpen(const LanguageTag& language, int32_t charsetId,
+                                                    const std::array<bool, 2>& found) {
+  constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
+  const CharsetFamily family = GetCharsetFamily(charsetId);
+  if (language != kEnglish || found[static_cast<size_t>(family)]) {
+    return std::nullopt;
+  }
+  return family;
+}
 
 std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> paths,
                                        const CUnicodeText& text,
@@ -131,17 +139,20 @@ void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCo
 std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> paths,
                                            std::optional<std::span<const uint8_t>> text,
                                            std::span<const double, kTableCount> weights,
-                                           Ranking ranking) {
+                                           Ranking ranking, const CModelImage* image) {
+  if (image != nullptr && image->Files().size() != paths.size()) {
+    image = nullptr;
+  }
   if (!text) {
-    return ScoreStatisticsFiles(paths, nullptr);
+    return image ? ImageFileScores(*image) : ScoreStatisticsFiles(paths, nullptr);
   }
   if (ranking == Ranking::Robust) {
     CRobustText robust(*text);
     if (robust.EvidenceCount() > 0) {
-      return RankRobustly(paths, robust);
+      return RankRobustly(paths, robust, image);
     }
   }
-  CPlainRanking plain(paths, weights);
+  CPlainRanking plain(paths, weights, image);
   plain.Add(*text);
   return plain.Finish();
 }

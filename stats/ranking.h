@@ -2,13 +2,16 @@
 // weighted frequency sums, or the robust ranking of likelihoods.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "charset/charset_family.h"
 #include "stats/file_scoring.h"
+#include "stats/model_image.h"
 #include "stats/robust_score.h"
 #include "stats/unicode_text.h"
 
@@ -22,10 +25,12 @@ enum class Ranking {
 /// file's likelihood per run of evidence relative to the best file's, in
 /// (0, 1], `weights` unused; a text without evidence (nothing but white space,
 /// controls and markup) is ranked plainly instead. Results in path order.
+/// With `image`, the image of the files of `paths` (one of another number of
+/// files is not used), a text is ranked from it instead, with the same results.
 std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> paths,
                                            std::optional<std::span<const uint8_t>> text,
                                            std::span<const double, kTableCount> weights,
-                                           Ranking ranking);
+                                           Ranking ranking, const CModelImage* image = nullptr);
 
 /// Reads each statistics file of `paths` and scores, with `weights`, the
 /// Unicode `text` as the file's charset writes it (unicode_text.h).
@@ -36,6 +41,12 @@ std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> path
 /// Lets the robust ranking of `text` explain shared bytes partly as English:
 /// by the first English model of each charset family among `contents`.
 void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents);
+
+/// The family whose English model a model of `language` and `charsetId` is,
+/// when that family has none yet (`found`, by family): the first English
+/// model of each charset family, in file order, serves as its background.
+std::optional<CharsetFamily> EnglishFamilyStillOpen(const LanguageTag& language, int32_t charsetId,
+                                                    const std::array<bool, 2>& found);
 
 /// Replaces the log-likelihood of each loaded file of `scores` by its
 /// likelihood per run of evidence relative to the best loaded file's

@@ -379,13 +379,21 @@ std::vector<uint32_t> CRobustChunk::TripleKeys() const {
 }
 
 void CRobustText::UseEnglish(CharsetFamily family, const SequenceTables& english) {
+  UseEnglish(family, [&english](const CRobustChunk& chunk, CLaneRows& rows) {
+    WriteTablesToLane(english, chunk, rows, 0);
+  });
+}
+
+void CRobustText::UseEnglish(
+    CharsetFamily family,
+    const std::function<void(const CRobustChunk&, CLaneRows&)>& writeEnglish) {
   std::vector<double>& background = Backgrounds[static_cast<size_t>(family)];
   CLaneRows rows;
   CTailParts parts;
   for (size_t c = 0; c < ChunkCount(); ++c) {
     const CRobustChunk chunk(*this, c);
     rows.Reset(chunk.PairCount(), chunk.TripleCount());
-    WriteTablesToLane(english, chunk, rows, 0);
+    writeEnglish(chunk, rows);
     const std::array<uint8_t, 2> noLogarithms = {0, 0};
     parts.Compute(chunk, rows, noLogarithms);
     const std::span<const Triple> triples = chunk.Triples();

@@ -50,6 +50,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,11 @@ class CRobustText {
   /// From now on the background of models of `family` explains shared bytes
   /// partly as the English model `english` (of that family) predicts them.
   void UseEnglish(CharsetFamily family, const SequenceTables& english);
+
+  /// The same, with the English model written into lane 0 of each chunk's
+  /// rows (Reset for the chunk) by `writeEnglish`; the other lanes are not read.
+  void UseEnglish(CharsetFamily family,
+                  const std::function<void(const CRobustChunk&, CLaneRows&)>& writeEnglish);
 
   /// The text's triples in chunks of at most kMostRobustTriplesAtOnce, in id order.
   size_t ChunkCount() const { return ChunkLookups.size(); }

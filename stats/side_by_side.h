@@ -49,9 +49,6 @@ class CLaneRows {
   double* Row(size_t index) { return &Values[index * kLanes]; }
   static size_t SingleRow(uint32_t byte) { return byte; }
   static size_t PairRow(uint32_t id) { return 256 + size_t{id}; }
-  static size_t TripleRow(const CPreparedText& text, uint32_t id) {
-    return 256 + text.PairKeys().size() + id;
-  }
 
   /// Sets every value of one lane back to kNoFrequency.
   void ClearLane(size_t lane);

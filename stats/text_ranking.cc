@@ -57,14 +57,15 @@ TextRanking Unread(std::span<const std::u16string_view> paths,
 }
 
 TextRanking RankWholeText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
-                          std::span<const double, kTableCount> weights, Ranking ranking) {
+                          std::span<const double, kTableCount> weights, Ranking ranking,
+                          const CModelImage* image) {
   std::vector<uint8_t> text;
   for (size_t got = 1, piece = kFirstWholePiece; got > 0;
        piece = std::min(2 * piece, kLargestTextPiece)) {
     const size_t size = text.size();
     text.resize(size + piece);
     if (!read(std::span(text).subspan(size), got)) {
-      return Unread(paths, weights, nullptr);
+      return Unread(paths, weights, image);
     }
     text.resize(size + got);
   }
@@ -72,7 +73,8 @@ TextRanking RankWholeText(std::span<const std::u16string_view> paths, const Text
   if (form.Form != UnicodeForm::None) {
     return RankUnicode(paths, text, form, weights);
   }
-  return SingleByteRanking(true, RankStatisticsFiles(paths, std::span(text), weights, ranking));
+  return SingleByteRanking(true,
+                           RankStatisticsFiles(paths, std::span(text), weights, ranking, image));
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ TextRanking RankText(std::span<const std::u16string_view> paths, const TextPiece
                      std::span<const double, kTableCount> weights, Ranking ranking,
                      const CModelImage* image) {
   if (ranking == Ranking::Robust) {
-    return RankWholeText(paths, read, weights, ranking);
+    return RankWholeText(paths, read, weights, ranking, image);
   }
   CPlainRanking plain(paths, weights, image);
   CUnicodeFormRecognizer recognizer;

@@ -42,8 +42,8 @@ struct TextRanking {
 
 /// Ranks the text that `read` gives against the statistics files of `paths`:
 /// a text in a Unicode form as RankUnicodeText does with `weights`, any
-/// other as RankStatisticsFiles does with `weights` and `ranking`. The plain
-/// ranking reads the models from `image` when given, which must match the
+/// other as RankStatisticsFiles does with `weights` and `ranking`. Both
+/// rankings read the models from `image` when given, which must match the
 /// files of `paths` (CModelImage::OpenMatching), with the same results.
 TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
                      std::span<const double, kTableCount> weights, Ranking ranking,

@@ -1,0 +1,91 @@
+#include "stats/image_robust.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "stats/image_lanes.h"
+#include "stats/parallel.h"
+#include "stats/ranking.h"
+#include "stats/side_by_side.h"
+
+namespace {
+
+// Blocks of models one thread fills from the image in turn: each group looks
+// its sequences' postings up once.
+constexpr size_t kBlocksPerGroup = 8;
+// Distinct triples of a chunk from which its blocks are scored on several threads.
+constexpr size_t kTriplesForThreads = size_t{1} << 14;
+
+/// The sequences of `chunk` looked up in `image`. Of the single bytes only
+/// those of the text's pairs: a robust term reads no other.
+CImageLanes LookUp(const CModelImage& image, const CRobustChunk& chunk,
+                   const std::vector<uint32_t>& tripleKeys) {
+  const std::span<const uint32_t> pairKeys = chunk.Whole().PairKeys();
+  std::array<bool, 256> bytes{};
+  for (const uint32_t pair : pairKeys) {
+    bytes[pair & 0xFF] = true;
+    bytes[pair >> 8] = true;
+  }
+  return CImageLanes(image, bytes, pairKeys, tripleKeys);
+}
+
+}  // namespace
+
+void UseImageEnglishModels(CRobustText& text, const CModelImage& image) {
+  const std::span<const ModelImageFile> files = image.Files();
+  std::array<bool, 2> found = {false, false};
+  for (uint32_t m = 0; m < files.size(); ++m) {
+    const std::optional<CharsetFamily> family =
+        EnglishFamilyStillOpen(files[m].Language, files[m].CharsetId, found);
+    if (!family) {
+      continue;
+    }
+    text.UseEnglish(*family, [&image, m](const CRobustChunk& chunk, CLaneRows& rows) {
+      const CImageLanes lanes = LookUp(image, chunk, chunk.TripleKeys());
+      CImageLanes::CCursors cursors = lanes.CursorsFrom(m);
+      lanes.Fill(m, cursors, rows);  // model m in lane 0
+    });
+    found[static_cast<size_t>(*family)] = true;
+  }
+}
+
+std::vector<double> ImageRobustLogLikelihoods(const CModelImage& image, const CRobustText& text) {
+  const std::span<const ModelImageFile> files = image.Files();
+  std::vector<RobustSums> sums((files.size() + kLanes - 1) / kLanes, RobustSums{});
+  for (size_t c = 0; c < text.ChunkCount() && !sums.empty(); ++c) {
+    const CRobustChunk chunk(text, c);
+    const std::vector<uint32_t> tripleKeys = chunk.TripleKeys();
+    const CImageLanes lanes = LookUp(image, chunk, tripleKeys);
+    // A short text costs less than starting a thread: its blocks make one group.
+    const size_t perGroup =
+        chunk.TripleCount() < kTriplesForThreads ? sums.size() : kBlocksPerGroup;
+    const size_t groups = (sums.size() + perGroup - 1) / perGroup;
+    const auto scoreGroup = [&](size_t group) {
+      thread_local CLaneRows rows;
+      const size_t begin = group * perGroup;
+      const size_t end = std::min(begin + perGroup, sums.size());
+      CImageLanes::CCursors cursors = lanes.CursorsFrom(static_cast<uint32_t>(begin * kLanes));
+      rows.Reset(chunk.PairCount(), chunk.TripleCount());
+      for (size_t block = begin; block < end; ++block) {
+        const size_t first = block * kLanes;
+        lanes.Fill(static_cast<uint32_t>(first), cursors, rows);
+        std::array<int32_t, kLanes> charsetIds{};
+        for (size_t j = first; j < std::min(first + kLanes, files.size()); ++j) {
+          charsetIds[j - first] = files[j].CharsetId;
+        }
+        AddRobustTerms(chunk, rows, charsetIds, sums[block]);
+      }
+    };
+    if (groups == 1) {
+      scoreGroup(0);
+    } else {
+      ForEachInParallel(groups, scoreGroup);
+    }
+  }
+  std::vector<double> logLikelihoods(files.size());
+  for (size_t j = 0; j < files.size(); ++j) {
+    logLikelihoods[j] = sums[j / kLanes][j % kLanes];
+  }
+  return logLikelihoods;
+}
