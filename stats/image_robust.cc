@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 
-#include "stats/image_lanes.h"
 #include "stats/parallel.h"
 #include "stats/ranking.h"
 #include "stats/side_by_side.h"
@@ -19,21 +18,27 @@ constexpr size_t kTriplesForThreads = size_t{1} << 14;
 
 /// The sequences of `chunk` looked up in `image`. Of the single bytes only
 /// those of the text's pairs: a robust term reads no other.
-CImageLanes LookUp(const CModelImage& image, const CRobustChunk& chunk,
-                   const std::vector<uint32_t>& tripleKeys) {
+CImageLanes LookUp(const CModelImage& image, const CRobustChunk& chunk) {
   const std::span<const uint32_t> pairKeys = chunk.Whole().PairKeys();
   std::array<bool, 256> bytes{};
   for (const uint32_t pair : pairKeys) {
     bytes[pair & 0xFF] = true;
     bytes[pair >> 8] = true;
   }
-  return CImageLanes(image, bytes, pairKeys, tripleKeys);
+  return CImageLanes(image, bytes, pairKeys, chunk.TripleKeys());
 }
 
 }  // namespace
 
-void UseImageEnglishModels(CRobustText& text, const CModelImage& image) {
-  const std::span<const ModelImageFile> files = image.Files();
+CImageRobust::CImageRobust(const CModelImage& image, CRobustText& text) : Image(image), Text(text) {
+  Chunks.reserve(text.ChunkCount());
+  for (size_t c = 0; c < text.ChunkCount(); ++c) {
+    Chunks.push_back(LookUp(image, CRobustChunk(text, c)));
+  }
+}
+
+void CImageRobust::UseEnglishModels() {
+  const std::span<const ModelImageFile> files = Image.Files();
   std::array<bool, 2> found = {false, false};
   for (uint32_t m = 0; m < files.size(); ++m) {
     const std::optional<CharsetFamily> family =
@@ -41,8 +46,8 @@ void UseImageEnglishModels(CRobustText& text, const CModelImage& image) {
     if (!family) {
       continue;
     }
-    text.UseEnglish(*family, [&image, m](const CRobustChunk& chunk, CLaneRows& rows) {
-      const CImageLanes lanes = LookUp(image, chunk, chunk.TripleKeys());
+    Text.UseEnglish(*family, [this, m](const CRobustChunk& chunk, CLaneRows& rows) {
+      const CImageLanes& lanes = Chunks[chunk.Index()];
       CImageLanes::CCursors cursors = lanes.CursorsFrom(m);
       lanes.Fill(m, cursors, rows);  // model m in lane 0
     });
@@ -50,13 +55,12 @@ void UseImageEnglishModels(CRobustText& text, const CModelImage& image) {
   }
 }
 
-std::vector<double> ImageRobustLogLikelihoods(const CModelImage& image, const CRobustText& text) {
-  const std::span<const ModelImageFile> files = image.Files();
+std::vector<double> CImageRobust::LogLikelihoods() const {
+  const std::span<const ModelImageFile> files = Image.Files();
   std::vector<RobustSums> sums((files.size() + kLanes - 1) / kLanes, RobustSums{});
-  for (size_t c = 0; c < text.ChunkCount() && !sums.empty(); ++c) {
-    const CRobustChunk chunk(text, c);
-    const std::vector<uint32_t> tripleKeys = chunk.TripleKeys();
-    const CImageLanes lanes = LookUp(image, chunk, tripleKeys);
+  for (size_t c = 0; c < Chunks.size() && !sums.empty(); ++c) {
+    const CRobustChunk chunk(Text, c);
+    const CImageLanes& lanes = Chunks[c];
     // A short text costs less than starting a thread: its blocks make one group.
     const size_t perGroup =
         chunk.TripleCount() < kTriplesForThreads ? sums.size() : kBlocksPerGroup;

@@ -75,9 +75,10 @@ std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, 
                                     const CModelImage* image) {
   std::vector<FileScore> scores;
   if (image) {
-    UseImageEnglishModels(text, *image);
+    CImageRobust robust(*image, text);
+    robust.UseEnglishModels();
     scores = ImageFileScores(*image);
-    const std::vector<double> logLikelihoods = ImageRobustLogLikelihoods(*image, text);
+    const std::vector<double> logLikelihoods = robust.LogLikelihoods();
     for (size_t j = 0; j < scores.size(); ++j) {
       scores[j].Score = logLikelihoods[j];
     }

@@ -175,6 +175,15 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
   const std::span<const CRobustText::Combination> combinations = chunk.Whole().Combinations();
   coefficients.resize(combinations.size());
   for (size_t lane = 0; lane < kLanes; ++lane) {
+    if (lane > 0 && charsetIds[lane] == charsetIds[lane - 1]) {
+      // A block's files mostly share one charset (they come by name).
+      for (LaneCoefficients& k : coefficients) {
+        k.A[lane] = k.A[lane - 1];
+        k.B[lane] = k.B[lane - 1];
+        k.C[lane] = k.C[lane - 1];
+      }
+      continue;
+    }
     const CByteClasses classes(charsetIds[lane]);
     const auto family = static_cast<size_t>(GetCharsetFamily(charsetIds[lane]));
     for (size_t k = 0; k < combinations.size(); ++k) {

@@ -145,6 +145,8 @@ class CRobustChunk {
   CRobustChunk(const CRobustText& text, size_t c);
 
   const CRobustText& Whole() const { return *Text; }
+  /// Its place among the text's chunks.
+  size_t Index() const { return First / kMostRobustTriplesAtOnce; }
   size_t PairCount() const { return Text->PairKeysById.size(); }
   size_t TripleCount() const { return Count; }
   std::span<const CRobustText::Triple> Triples() const {
