@@ -67,6 +67,8 @@ class ImageTest : public CE2eTest {
                                                {"/detect", "b.txt", "/top", "2"},
                                                {"/detect", "prose.txt", "/weights", "1,1e300,-3"},
                                                {"/detect", "prose.txt", "/models", "."},
+                                               {"/detect", "prose.txt", "/robust"},
+                                               {"/detect", "a.txt", "/robust", "/top", "3"},
                                                {"/detect", "tiny.txt"},
                                                {"/detect", "missing.txt"},
                                                {"/detect", "folder.txt"},
@@ -107,6 +109,8 @@ TEST_F(ImageTest, ADetectThroughTheImageReportsWhatReadingTheFilesReports) {
   // its size and modification time kept still ranks as it was compiled.
   const std::string detect = Run({"/detect", "a.txt"}).Out;
   const std::string batch = Run({"/batch", "list.txt"}).Out;
+  const std::string robust = Run({"/detect", "a.txt", "/robust"}).Out;
+  const std::string robustBatch = Run({"/batch", "list.txt", "/robust"}).Out;
   struct stat before {};
   ASSERT_EQ(::stat(PathOf("Windows-1252.XYZW.dat").c_str(), &before), 0);
   WriteFile("Windows-1252.XYZW.dat", StatFile("XYZW", 18, {{{{Key('a'), 9.0}}, {}, {}}}));
@@ -114,9 +118,13 @@ TEST_F(ImageTest, ADetectThroughTheImageReportsWhatReadingTheFilesReports) {
   ASSERT_EQ(::utimensat(AT_FDCWD, PathOf("Windows-1252.XYZW.dat").c_str(), times, 0), 0);
   EXPECT_EQ(Run({"/detect", "a.txt"}).Out, detect);
   EXPECT_EQ(Run({"/batch", "list.txt"}).Out, batch);
+  EXPECT_EQ(Run({"/detect", "a.txt", "/robust"}).Out, robust);
+  EXPECT_EQ(Run({"/batch", "list.txt", "/robust"}).Out, robustBatch);
   fs::remove(PathOf(kImage));
   EXPECT_NE(Run({"/detect", "a.txt"}).Out, detect);
   EXPECT_NE(Run({"/batch", "list.txt"}).Out, batch);
+  EXPECT_NE(Run({"/detect", "a.txt", "/robust"}).Out, robust);
+  EXPECT_NE(Run({"/batch", "list.txt", "/robust"}).Out, robustBatch);
 }
 
 TEST_F(ImageTest, TheSharedFolderIsReadThroughItsImage) {
@@ -267,6 +275,9 @@ TEST_F(ImageTest, TheShippedModelsReportTheSameWithAndWithoutTheirImage) {
       {"/detect", "cyrillic.txt", "/models", "models", "/top", "3"},
       {"/detect", "short.txt", "/models", "models"},
       {"/batch", "list.txt", "/models", "models", "/top", "2"},
+      {"/detect", "letter.txt", "/models", "models", "/robust"},
+      {"/detect", "cyrillic.txt", "/models", "models", "/robust", "/top", "3"},
+      {"/batch", "list.txt", "/models", "models", "/robust", "/top", "2"},
   };
   WriteFile("list.txt", "letter.txt\ngerman.txt\ncyrillic.txt\nshort.txt\n");
   std::vector<ProgramResult> expected;

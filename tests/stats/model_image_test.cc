@@ -1,7 +1,8 @@
 // Tests of model images: an image resolves every key of every file to the
 // value reading the file gives, the plain ranking through an image is bit for
-// bit the ranking through the files, and an image that does not match its
-// folder, or is cut or damaged, is never used.
+// bit the ranking through the files (the robust one: image_robust_test.cc),
+// an image that does not match its folder, or is cut or damaged, is never
+// used, and one damaged inside is read safely by both rankings.
 #include "stats/model_image.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "stats/model_image_writer.h"
 #include "stats/model_set.h"
 #include "stats/plain_ranking.h"
+#include "stats/ranking.h"
 #include "stats/side_by_side.h"
 #include "stats/stat_file.h"
 #include "tests/platform/test_files.h"
@@ -329,6 +331,11 @@ TEST_F(ModelImageBytesTest, StartsOutOfOrderAndPostingsOutOfModelOrderAreReadSaf
   ranking.Add(kesto_test::MakePseudoText(20'000, 11));
   ranking.Add(kesto_test::RandomBytes(100'000, 12));
   EXPECT_EQ(ranking.Finish().size(), views.size());
+  for (const std::vector<uint8_t>& text :
+       {kesto_test::MakePseudoText(20'000, 11), kesto_test::RandomBytes(200'000, 12)}) {
+    EXPECT_EQ(RankStatisticsFiles(views, text, kStartWeights, Ranking::Robust, &*image).size(),
+              views.size());
+  }
 }
 
 }  // namespace
