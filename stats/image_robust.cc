@@ -19,13 +19,11 @@ constexpr size_t kTriplesForThreads = size_t{1} << 14;
 /// The sequences of `chunk` looked up in `image`. Of the single bytes only
 /// those of the text's pairs: a robust term reads no other.
 CImageLanes LookUp(const CModelImage& image, const CRobustChunk& chunk) {
-  const std::span<const uint32_t> pairKeys = chunk.Whole().PairKeys();
   std::array<bool, 256> bytes{};
-  for (const uint32_t pair : pairKeys) {
-    bytes[pair & 0xFF] = true;
-    bytes[pair >> 8] = true;
+  for (const uint8_t byte : chunk.Whole().PairBytes()) {
+    bytes[byte] = true;
   }
-  return CImageLanes(image, bytes, pairKeys, chunk.TripleKeys());
+  return CImageLanes(image, bytes, chunk.Whole().PairKeys(), chunk.TripleKeys());
 }
 
 }  // namespace

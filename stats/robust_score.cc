@@ -108,7 +108,8 @@ struct LaneCoefficients {
 static_assert(kLanes == 8, "the loops below take eight lanes as two vectors of four");
 
 /// A block's parts of each prediction that depend on fewer bytes than the
-/// triple, computed once per block rather than once per triple: per byte,
+/// triple, computed once per block rather than once per triple: per byte of
+/// the text's pairs,
 /// kSingleWeight times its frequency; per pair, kPairWeight times the pair's
 /// frequency given its first byte, and, where the model's prediction may
 /// stand alone, the logarithm of the prediction of a triple ending in the
@@ -124,14 +125,16 @@ class CTailParts {
 };
 
 [[gnu::target_clones("avx2", "default")]] void ComputeTailParts(
-    const uint32_t* pairKeys, const uint8_t* unsharedTails, const uint8_t* familyBits,
-    size_t pairCount, const double* singleRows, const double* pairRows, double* singles,
-    double* pairs, double* logarithms) {
-  for (size_t at = 0; at < 256 * kLanes; at += 4) {
-    Lanes4 frequency;
-    LoadFrequencies(frequency, singleRows + at);
-    const Lanes4 bounded = frequency > 1.0 ? Lanes4{} + 1.0 : frequency;
-    Store(kSingleWeight * bounded, singles + at);
+    const uint8_t* bytes, size_t byteCount, const uint32_t* pairKeys, const uint8_t* unsharedTails,
+    const uint8_t* familyBits, size_t pairCount, const double* singleRows, const double* pairRows,
+    double* singles, double* pairs, double* logarithms) {
+  for (size_t i = 0; i < byteCount; ++i) {
+    for (size_t at = size_t{bytes[i]} * kLanes; at < (size_t{bytes[i]} + 1) * kLanes; at += 4) {
+      Lanes4 frequency;
+      LoadFrequencies(frequency, singleRows + at);
+      const Lanes4 bounded = frequency > 1.0 ? Lanes4{} + 1.0 : frequency;
+      Store(kSingleWeight * bounded, singles + at);
+    }
   }
   for (size_t id = 0; id < pairCount; ++id) {
     for (size_t at = id * kLanes; at < (id + 1) * kLanes; at += 4) {
@@ -163,9 +166,10 @@ void CTailParts::Compute(const CRobustChunk& chunk, CLaneRows& rows,
   Singles.resize(256 * kLanes);
   Pairs.resize(pairKeys.size() * kLanes);
   Logarithms.resize(pairKeys.size() * kLanes);
-  ComputeTailParts(pairKeys.data(), chunk.Whole().UnsharedTails().data(), familyBits.data(),
-                   pairKeys.size(), rows.Singles(0), rows.Pairs(0), Singles.data(), Pairs.data(),
-                   Logarithms.data());
+  const std::span<const uint8_t> bytes = chunk.Whole().PairBytes();
+  ComputeTailParts(bytes.data(), bytes.size(), pairKeys.data(),
+                   chunk.Whole().UnsharedTails().data(), familyBits.data(), pairKeys.size(),
+                   rows.Singles(0), rows.Pairs(0), Singles.data(), Pairs.data(), Logarithms.data());
 }
 
 /// The coefficients of each combination of `chunk`'s text for the block's charsets.
@@ -358,6 +362,16 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
       lastBlocks[id] = block;
       ++triple.Blocks;
       ++Evidence;
+    }
+  }
+  std::array<bool, 256> inPairs{};
+  for (const uint32_t pair : PairKeysById) {
+    inPairs[pair & 0xFF] = true;
+    inPairs[pair >> 8] = true;
+  }
+  for (size_t byte = 0; byte < inPairs.size(); ++byte) {
+    if (inPairs[byte]) {
+      PairBytesList.push_back(static_cast<uint8_t>(byte));
     }
   }
   const std::span<const uint32_t> keys = tripleIndex.Keys();

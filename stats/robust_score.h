@@ -119,6 +119,9 @@ class CRobustText {
   /// The text's pair keys by id (a text has at most 2^16 distinct pairs).
   std::span<const uint32_t> PairKeys() const { return PairKeysById; }
 
+  /// The bytes of the text's pairs, ascending: the only single bytes a robust term reads.
+  std::span<const uint8_t> PairBytes() const { return PairBytesList; }
+
   /// By pair id, bit f set where the pair ends a triple whose bytes are not
   /// all shared in family f (where a model's prediction is taken alone).
   std::span<const uint8_t> UnsharedTails() const { return UnsharedTailsById; }
@@ -130,6 +133,7 @@ class CRobustText {
   std::vector<uint64_t> PairBits;     // set for the text's pairs
   std::vector<uint32_t> PairKeysById;
   std::vector<uint8_t> UnsharedTailsById;
+  std::vector<uint8_t> PairBytesList;
   std::vector<Triple> Triples;
   std::vector<CKeyLookup> ChunkLookups;  // by chunk: its triple keys, with ids from 0
   std::vector<Combination> CombinationList;
