@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "stats/parallel.h"
 #include "stats/resolve_table.h"
 
 namespace {
+
+// Blocks of models one thread fills from the image in turn: each group looks
+// its sequences' postings up once.
+constexpr size_t kBlocksPerGroup = 8;
 
 uint32_t ModelAtOrPastEnd(const CModelImage::CPostings& postings, uint32_t at) {
   return at < postings.Size() ? postings.ModelAt(at) : UINT32_MAX;
@@ -26,7 +31,8 @@ CImageLanes::CImageLanes(const CModelImage& image, const CPreparedText& text)
     : CImageLanes(image, BytesOf(text), text.PairKeys(), text.TripleKeys()) {}
 
 CImageLanes::CImageLanes(const CModelImage& image, const std::array<bool, 256>& bytes,
-                         std::span<const uint32_t> pairKeys, std::span<const uint32_t> tripleKeys) {
+                         std::span<const uint32_t> pairKeys, std::span<const uint32_t> tripleKeys)
+    : PairCount(pairKeys.size()), TripleCount(tripleKeys.size()) {
   for (uint32_t byte = 0; byte < bytes.size(); ++byte) {
     if (bytes[byte]) {
       Add(CLaneRows::SingleRow(byte), image.Find(0, byte));
@@ -57,6 +63,29 @@ CImageLanes::CCursors CImageLanes::CursorsFrom(uint32_t first) const {
     cursors.NextModel[i] = ModelAtOrPastEnd(postings, cursors.At[i]);
   }
   return cursors;
+}
+
+void CImageLanes::ForEachBlock(size_t blockCount, bool threads,
+                               const std::function<void(size_t, CLaneRows&)>& score) const {
+  const size_t perGroup = threads ? kBlocksPerGroup : std::max<size_t>(blockCount, 1);
+  const size_t groups = (blockCount + perGroup - 1) / perGroup;
+  const auto scoreGroup = [&](size_t group) {
+    // Kept by each thread from text to text.
+    thread_local CLaneRows rows;
+    const size_t begin = group * perGroup;
+    const size_t end = std::min(begin + perGroup, blockCount);
+    CCursors cursors = CursorsFrom(static_cast<uint32_t>(begin * kLanes));
+    rows.Reset(PairCount, TripleCount);
+    for (size_t block = begin; block < end; ++block) {
+      Fill(static_cast<uint32_t>(block * kLanes), cursors, rows);
+      score(block, rows);
+    }
+  };
+  if (groups == 1) {
+    scoreGroup(0);
+  } else {
+    ForEachInParallel(groups, scoreGroup);
+  }
 }
 
 void CImageLanes::Fill(uint32_t first, CCursors& cursors, CLaneRows& rows) const {

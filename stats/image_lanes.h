@@ -3,16 +3,20 @@
 // the image, and its postings, which stand in model order, are handed out
 // block by block. No statistics file is read.
 //
-// Typical usage, for consecutive blocks from model `first` on:
+// Typical usage, for every block of models:
 //   const CImageLanes lanes(image, text);
+//   lanes.ForEachBlock(blockCount, threads, [&](size_t b, CLaneRows& rows) {
+//   rows.AddPositions(...); });
+// or, for consecutive blocks from model `first` on:
 //   CImageLanes::CCursors cursors = lanes.CursorsFrom(first);
 //   rows.Reset(text);
-//   for (each block b) { lanes.Fill(b * kLanes, cursors, rows); rows.AddPositions(...); }
+//   for (each block b) { lanes.Fill(b * kLanes, cursors, rows); ... }
 // The robust ranking fills the rows of its own sequences the same way.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -45,6 +49,14 @@ class CImageLanes {
   /// For each sequence, its first posting of model `first` or later.
   CCursors CursorsFrom(uint32_t first) const;
 
+  /// Fills rows for every block of models [0, blockCount) in turn (the models
+  /// [b * kLanes, (b + 1) * kLanes) for block b) and calls `score(b, rows)`:
+  /// all on this thread, or, with `threads`, in groups of blocks spread over
+  /// the processors, `score` then called from several threads at once for
+  /// different blocks.
+  void ForEachBlock(size_t blockCount, bool threads,
+                    const std::function<void(size_t, CLaneRows&)>& score) const;
+
   /// Sets the rows the last Fill with `cursors` wrote back to kNoFrequency,
   /// then writes the values of models [first, first + kLanes) into their
   /// lanes of `rows` and moves `cursors` past them: rows need a Reset (for
@@ -62,4 +74,6 @@ class CImageLanes {
   void Add(size_t row, CModelImage::CPostings postings);
 
   std::vector<Sequence> Sequences;  // only those some model has
+  size_t PairCount = 0;             // the rows' layout: CLaneRows::Reset(PairCount, TripleCount)
+  size_t TripleCount = 0;
 };

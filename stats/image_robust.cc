@@ -4,15 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "stats/parallel.h"
 #include "stats/ranking.h"
 #include "stats/side_by_side.h"
 
 namespace {
 
-// Blocks of models one thread fills from the image in turn: each group looks
-// its sequences' postings up once.
-constexpr size_t kBlocksPerGroup = 8;
 // Distinct triples of a chunk from which its blocks are scored on several threads.
 constexpr size_t kTriplesForThreads = size_t{1} << 14;
 
@@ -56,34 +52,18 @@ void CImageRobust::UseEnglishModels() {
 std::vector<double> CImageRobust::LogLikelihoods() const {
   const std::span<const ModelImageFile> files = Image.Files();
   std::vector<RobustSums> sums((files.size() + kLanes - 1) / kLanes, RobustSums{});
-  for (size_t c = 0; c < Chunks.size() && !sums.empty(); ++c) {
+  for (size_t c = 0; c < Chunks.size(); ++c) {
     const CRobustChunk chunk(Text, c);
-    const CImageLanes& lanes = Chunks[c];
     // A short text costs less than starting a thread: its blocks make one group.
-    const size_t perGroup =
-        chunk.TripleCount() < kTriplesForThreads ? sums.size() : kBlocksPerGroup;
-    const size_t groups = (sums.size() + perGroup - 1) / perGroup;
-    const auto scoreGroup = [&](size_t group) {
-      thread_local CLaneRows rows;
-      const size_t begin = group * perGroup;
-      const size_t end = std::min(begin + perGroup, sums.size());
-      CImageLanes::CCursors cursors = lanes.CursorsFrom(static_cast<uint32_t>(begin * kLanes));
-      rows.Reset(chunk.PairCount(), chunk.TripleCount());
-      for (size_t block = begin; block < end; ++block) {
-        const size_t first = block * kLanes;
-        lanes.Fill(static_cast<uint32_t>(first), cursors, rows);
-        std::array<int32_t, kLanes> charsetIds{};
-        for (size_t j = first; j < std::min(first + kLanes, files.size()); ++j) {
-          charsetIds[j - first] = files[j].CharsetId;
-        }
-        AddRobustTerms(chunk, rows, charsetIds, sums[block]);
-      }
-    };
-    if (groups == 1) {
-      scoreGroup(0);
-    } else {
-      ForEachInParallel(groups, scoreGroup);
-    }
+    Chunks[c].ForEachBlock(
+        sums.size(), chunk.TripleCount() >= kTriplesForThreads, [&](size_t block, CLaneRows& rows) {
+          std::array<int32_t, kLanes> charsetIds{};
+          const size_t first = block * kLanes;
+          for (size_t j = first; j < std::min(first + kLanes, files.size()); ++j) {
+            charsetIds[j - first] = files[j].CharsetId;
+          }
+          AddRobustTerms(chunk, rows, charsetIds, sums[block]);
+        });
   }
   std::vector<double> logLikelihoods(files.size());
   for (size_t j = 0; j < files.size(); ++j) {

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Blocks of models one thread fills from the image in turn: each group looks
-// its sequences' postings up once.
-constexpr size_t kBlocksPerGroup = 8;
 // Positions of a piece from which its blocks are scored on several threads.
 constexpr size_t kPositionsForThreads = size_t{1} << 16;
 
@@ -98,23 +95,6 @@ void CPlainRanking::ScorePiece(const CPreparedText& text) {
 void CPlainRanking::ScorePieceFromImage(const CPreparedText& text) {
   const CImageLanes lanes(*Image, text);
   // A short piece costs less than starting a thread: its blocks make one group.
-  const size_t perGroup =
-      text.PositionCount() < kPositionsForThreads ? Sums.size() : kBlocksPerGroup;
-  const size_t groups = (Sums.size() + perGroup - 1) / perGroup;
-  const auto scoreGroup = [&](size_t group) {
-    thread_local CLaneRows rows;
-    const size_t begin = group * perGroup;
-    const size_t end = std::min(begin + perGroup, Sums.size());
-    CImageLanes::CCursors cursors = lanes.CursorsFrom(static_cast<uint32_t>(begin * kLanes));
-    rows.Reset(text);
-    for (size_t block = begin; block < end; ++block) {
-      lanes.Fill(static_cast<uint32_t>(block * kLanes), cursors, rows);
-      rows.AddPositions(text, Sums[block]);
-    }
-  };
-  if (groups == 1) {
-    scoreGroup(0);
-  } else {
-    ForEachInParallel(groups, scoreGroup);
-  }
+  lanes.ForEachBlock(Sums.size(), text.PositionCount() >= kPositionsForThreads,
+                     [&](size_t block, CLaneRows& rows) { rows.AddPositions(text, Sums[block]); });
 }
