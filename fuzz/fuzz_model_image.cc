@@ -3,8 +3,8 @@
 // input patches a valid image built once at start-up: a count of patches,
 // each a position (taken modulo the image's size) and a byte, then a text.
 // The patched image must either be refused or be read safely: every lookup
-// and a plain ranking of the text through it stay within the image and
-// within their rows (ASan), and give a result for every file.
+// and a plain and a robust ranking of the text through it stay within the
+// image and within their rows (ASan), and give a result for every file.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "stats/model_image.h"
 #include "stats/model_image_writer.h"
 #include "stats/plain_ranking.h"
+#include "stats/ranking.h"
 #include "stats/stat_file.h"
 
 namespace {
@@ -95,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPlainRanking ranking(paths, kStartWeights, &*parsed);
   ranking.Add(text);
   if (ranking.Finish().size() != paths.size()) {
+    std::abort();
+  }
+  if (RankStatisticsFiles(paths, text, kStartWeights, Ranking::Robust, &*parsed).size() !=
+      paths.size()) {
     std::abort();
   }
   return 0;

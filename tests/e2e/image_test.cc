@@ -69,6 +69,7 @@ class ImageTest : public CE2eTest {
                                                {"/detect", "prose.txt", "/models", "."},
                                                {"/detect", "prose.txt", "/robust"},
                                                {"/detect", "a.txt", "/robust", "/top", "3"},
+                                               {"/detect", "folder.txt", "/robust"},
                                                {"/detect", "tiny.txt"},
                                                {"/detect", "missing.txt"},
                                                {"/detect", "folder.txt"},
