@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "stats/english_aside.h"
 #include "stats/lane_writer.h"
 #include "stats/parallel.h"
 #include "stats/plain_ranking.h"
@@ -84,11 +85,33 @@ std::vector<FileScore> RobustLogLikelihoods(std::span<const std::u16string_view>
   return results;
 }
 
+/// The loaded file of `scores` with the best score among those `accept` takes.
+template <typename Accept>
+std::optional<size_t> BestLoaded(const std::vector<FileScore>& scores, Accept accept) {
+  std::optional<size_t> best;
+  for (size_t j = 0; j < scores.size(); ++j) {
+    if (scores[j].Read == StatFileRead::Loaded && accept(scores[j]) &&
+        (!best || scores[j].Score > scores[*best].Score)) {
+      best = j;
+    }
+  }
+  return best;
+}
+
 std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text) {
-  UseEnglishFiles(text, paths);
-  std::vector<FileScore> scores = RobustLogLikelihoods(paths, text);
-  MakeLikelihoodsRelative(scores, text.EvidenceCount());
-  return scores;
+  return RankRobustText(
+      text,
+      [paths](CRobustText& part) {
+        UseEnglishFiles(part, paths);
+        return RobustLogLikelihoods(paths, part);
+      },
+      [paths](size_t j, const CRobustText& part) {
+        StatisticsFileContent content;
+        if (ReadStatisticsFileWithinMemory(paths[j], content) != StatFileRead::Loaded) {
+          return std::vector<double>();
+        }
+        return part.TripleTerms(content.Tables, content.CharsetId);
+      });
 }
 
 }  // namespace
@@ -110,6 +133,47 @@ void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> 
       found[static_cast<size_t>(*family)] = true;
     }
   }
+}
+
+std::vector<FileScore> RankRobustText(
+    CRobustText& text, const std::function<std::vector<FileScore>(CRobustText&)>& logLikelihoods,
+    const std::function<std::vector<double>(size_t, const CRobustText&)>& termsOf) {
+  std::vector<FileScore> scores = logLikelihoods(text);
+  uint64_t evidence = text.EvidenceCount();
+  const std::optional<size_t> best = BestLoaded(scores, [](const FileScore&) { return true; });
+  if (!best) {
+    return scores;
+  }
+  const CharsetFamily family = GetCharsetFamily(scores[*best].CharsetId);
+  auto inFamily = [family](const FileScore& score) {
+    return GetCharsetFamily(score.CharsetId) == family;
+  };
+  const std::optional<size_t> english = BestLoaded(scores, [&](const FileScore& score) {
+    return score.Language == kEnglish && inFamily(score);
+  });
+  const std::optional<size_t> other = BestLoaded(scores, [&](const FileScore& score) {
+    return score.Language != kEnglish && inFamily(score);
+  });
+  if (english && other) {
+    const std::vector<double> englishTerms = termsOf(*english, text);
+    const std::vector<double> otherTerms = termsOf(*other, text);
+    if (!englishTerms.empty() && !otherTerms.empty()) {
+      const std::optional<std::vector<bool>> runs =
+          EnglishRuns(text, family, englishTerms, otherTerms);
+      if (runs) {
+        CRobustText aside(text.KeptText(), *runs);
+        const std::vector<FileScore> asideScores = logLikelihoods(aside);
+        for (size_t j = 0; j < scores.size(); ++j) {
+          if (scores[j].Read == StatFileRead::Loaded && inFamily(scores[j])) {
+            scores[j].Score -= asideScores[j].Score;
+          }
+        }
+        evidence -= aside.EvidenceCount();
+      }
+    }
+  }
+  MakeLikelihoodsRelative(scores, evidence);
+  return scores;
 }
 
 void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCount) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,6 +37,14 @@ std::vector<FileScore> RankUnicodeText(std::span<const std::u16string_view> path
 /// Lets the robust ranking of `text` explain shared bytes partly as English:
 /// by the first English model of each charset family among `contents`.
 void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> contents);
+
+/// The robust ranking of `text`, relative (MakeLikelihoodsRelative):
+/// `logLikelihoods` gives every model's log-likelihood of a robust text
+/// (having let it use the English models), `termsOf(j, text)` model j's
+/// TripleTerms (empty when it cannot). Sets English aside (english_aside.h).
+std::vector<FileScore> RankRobustText(
+    CRobustText& text, const std::function<std::vector<FileScore>(CRobustText&)>& logLikelihoods,
+    const std::function<std::vector<double>(size_t, const CRobustText&)>& termsOf);
 
 /// Replaces the log-likelihood of each loaded file of `scores` by its
 /// likelihood per run of evidence relative to the best loaded file's
