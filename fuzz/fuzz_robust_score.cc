@@ -3,16 +3,19 @@
 // values, repeated keys) and charset ids. Besides crashes it checks that
 // markup removal never adds bytes, and that the likelihood summed over the
 // text's distinct triples is finite, at most 0 but for the floors, and agrees
-// with the sum taken run by run.
+// with the sum taken run by run; and that setting English aside sets aside
+// part of the evidence, never all of it.
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
 
+#include "stats/english_aside.h"
 #include "stats/markup.h"
 #include "stats/robust_score.h"
 
@@ -54,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!std::isfinite(logLikelihood) ||
       logLikelihood > 1.01e-3 * static_cast<double>(text.EvidenceCount())) {
     std::abort();
+  }
+  // Setting English aside, with an empty model as the English one: what it
+  // sets aside is evidence of the text and leaves less.
+  const std::vector<double> terms = text.TripleTerms(tables, charsetId);
+  const std::optional<std::vector<bool>> runs =
+      EnglishRuns(text, GetCharsetFamily(charsetId), text.TripleTerms({}, charsetId), terms);
+  if (runs) {
+    const CRobustText aside(text.KeptText(), *runs);
+    if (runs->size() != kept.size() || aside.EvidenceCount() >= text.EvidenceCount() ||
+        !std::isfinite(aside.LogLikelihood(tables, charsetId))) {
+      std::abort();
+    }
   }
   // Each distinct run of evidence scored alone, as a text of its own three
   // bytes (which markup removal leaves as they are: the kept text has no

@@ -24,6 +24,29 @@ CImageLanes LookUp(const CModelImage& image, const CRobustChunk& chunk) {
 
 }  // namespace
 
+SequenceTables ImageModelTables(const CModelImage& image, uint32_t model, const CRobustText& text) {
+  SequenceTables tables;
+  const auto take = [&](int n, uint32_t key) {
+    const CModelImage::CPostings postings = image.Find(n, key);
+    const uint32_t at = postings.FirstFrom(model);
+    if (at < postings.Size() && postings.ModelAt(at) == model) {
+      tables[static_cast<size_t>(n)].push_back({key, postings.ValueAt(at)});
+    }
+  };
+  for (const uint8_t byte : text.PairBytes()) {
+    take(0, byte);
+  }
+  for (const uint32_t pair : text.PairKeys()) {
+    take(1, pair);
+  }
+  for (size_t c = 0; c < text.ChunkCount(); ++c) {
+    for (const uint32_t triple : CRobustChunk(text, c).TripleKeys()) {
+      take(2, triple);
+    }
+  }
+  return tables;
+}
+
 CImageRobust::CImageRobust(const CModelImage& image, CRobustText& text) : Image(image), Text(text) {
   Chunks.reserve(text.ChunkCount());
   for (size_t c = 0; c < text.ChunkCount(); ++c) {

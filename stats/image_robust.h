@@ -12,11 +12,18 @@
 //   std::vector<double> logLikelihoods = robust.LogLikelihoods();
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "stats/image_lanes.h"
 #include "stats/model_image.h"
 #include "stats/robust_score.h"
+#include "stats/statistics.h"
+
+/// The values model `model` of `image` has for the sequences of `text` (the
+/// bytes of its pairs, its pairs and its triples), as tables: all that the
+/// robust terms of `text` read of the model (CRobustText::TripleTerms).
+SequenceTables ImageModelTables(const CModelImage& image, uint32_t model, const CRobustText& text);
 
 class CImageRobust {
  public:

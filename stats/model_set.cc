@@ -86,13 +86,19 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
   if (ranking == Ranking::Robust) {
     CRobustText robust(text);
     if (robust.EvidenceCount() > 0) {
-      UseEnglishModels(robust, Contents);
-      const std::vector<double> logLikelihoods = RobustScores(robust);
-      for (size_t m = 0; m < LoadedFiles.size(); ++m) {
-        scores[LoadedFiles[m]].Score = logLikelihoods[m];
-      }
-      MakeLikelihoodsRelative(scores, robust.EvidenceCount());
-      return scores;
+      return RankRobustText(
+          robust,
+          [this, &scores](CRobustText& part) {
+            UseEnglishModels(part, Contents);
+            const std::vector<double> logLikelihoods = RobustScores(part);
+            for (size_t m = 0; m < LoadedFiles.size(); ++m) {
+              scores[LoadedFiles[m]].Score = logLikelihoods[m];
+            }
+            return scores;
+          },
+          [this](size_t j, const CRobustText& part) {
+            return part.TripleTerms(Contents[j].Tables, Contents[j].CharsetId);
+          });
     }
   }
   const std::vector<double> plain = PlainScores(text, weights);

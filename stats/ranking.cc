@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "stats/english_aside.h"
 #include "stats/image_robust.h"
 #include "stats/lane_writer.h"
 #include "stats/parallel.h"
@@ -12,6 +13,8 @@
 #include "stats/stat_entries.h"
 
 namespace {
+
+constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
 
 /// UseEnglishModels for files not yet read: found by their headers.
 void UseEnglishFiles(CRobustText& text, std::span<const std::u16string_view> paths) {
@@ -71,30 +74,59 @@ std::vector<FileScore> RobustLogLikelihoods(std::span<const std::u16string_view>
   return results;
 }
 
-std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text,
-                                    const CModelImage* image) {
-  std::vector<FileScore> scores;
-  if (image) {
-    CImageRobust robust(*image, text);
-    robust.UseEnglishModels();
-    scores = ImageFileScores(*image);
-    const std::vector<double> logLikelihoods = robust.LogLikelihoods();
-    for (size_t j = 0; j < scores.size(); ++j) {
-      scores[j].Score = logLikelihoods[j];
+/// The loaded file of `scores` with the best score among those `accept` takes.
+template <typename Accept>
+std::optional<size_t> BestLoaded(const std::vector<FileScore>& scores, Accept accept) {
+  std::optional<size_t> best;
+  for (size_t j = 0; j < scores.size(); ++j) {
+    if (scores[j].Read == StatFileRead::Loaded && accept(scores[j]) &&
+        (!best || scores[j].Score > scores[*best].Score)) {
+      best = j;
     }
-  } else {
-    UseEnglishFiles(text, paths);
-    scores = RobustLogLikelihoods(paths, text);
   }
-  MakeLikelihoodsRelative(scores, text.EvidenceCount());
-  return scores;
+  return best;
+}
+
+std::vector<FileScore> RankRobustly(std::span<const std::u16string_view> paths, CRobustText& text) {
+  return RankRobustText(
+      text,
+      [paths](CRobustText& part) {
+        UseEnglishFiles(part, paths);
+        return RobustLogLikelihoods(paths, part);
+      },
+      [paths](size_t j, const CRobustText& part) {
+        StatisticsFileContent content;
+        if (ReadStatisticsFileWithinMemory(paths[j], content) != StatFileRead::Loaded) {
+          return std::vector<double>();
+        }
+        return part.TripleTerms(content.Tables, content.CharsetId);
+      });
+}
+
+/// RankRobustly through the image of the files: no file is read.
+std::vector<FileScore> RankRobustlyFromImage(const CModelImage& image, CRobustText& text) {
+  return RankRobustText(
+      text,
+      [&image](CRobustText& part) {
+        CImageRobust robust(image, part);
+        robust.UseEnglishModels();
+        std::vector<FileScore> scores = ImageFileScores(image);
+        const std::vector<double> logLikelihoods = robust.LogLikelihoods();
+        for (size_t j = 0; j < scores.size(); ++j) {
+          scores[j].Score = logLikelihoods[j];
+        }
+        return scores;
+      },
+      [&image](size_t j, const CRobustText& part) {
+        return part.TripleTerms(ImageModelTables(image, static_cast<uint32_t>(j), part),
+                                image.Files()[j].CharsetId);
+      });
 }
 
 }  // namespace
 
 std::optional<CharsetFamily> EnglishFamilyStillOpen(const LanguageTag& language, int32_t charsetId,
                                                     const std::array<bool, 2>& found) {
-  constexpr LanguageTag kEnglish{{'E', 'N', 'G', 0}};
   const CharsetFamily family = GetCharsetFamily(charsetId);
   if (language != kEnglish || found[static_cast<size_t>(family)]) {
     return std::nullopt;
@@ -119,6 +151,47 @@ void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> 
       found[static_cast<size_t>(*family)] = true;
     }
   }
+}
+
+std::vector<FileScore> RankRobustText(
+    CRobustText& text, const std::function<std::vector<FileScore>(CRobustText&)>& logLikelihoods,
+    const std::function<std::vector<double>(size_t, const CRobustText&)>& termsOf) {
+  std::vector<FileScore> scores = logLikelihoods(text);
+  uint64_t evidence = text.EvidenceCount();
+  const std::optional<size_t> best = BestLoaded(scores, [](const FileScore&) { return true; });
+  if (!best) {
+    return scores;
+  }
+  const CharsetFamily family = GetCharsetFamily(scores[*best].CharsetId);
+  auto inFamily = [family](const FileScore& score) {
+    return GetCharsetFamily(score.CharsetId) == family;
+  };
+  const std::optional<size_t> english = BestLoaded(scores, [&](const FileScore& score) {
+    return score.Language == kEnglish && inFamily(score);
+  });
+  const std::optional<size_t> other = BestLoaded(scores, [&](const FileScore& score) {
+    return score.Language != kEnglish && inFamily(score);
+  });
+  if (english && other) {
+    const std::vector<double> englishTerms = termsOf(*english, text);
+    const std::vector<double> otherTerms = termsOf(*other, text);
+    if (!englishTerms.empty() && !otherTerms.empty()) {
+      const std::optional<std::vector<bool>> runs =
+          EnglishRuns(text, family, englishTerms, otherTerms);
+      if (runs) {
+        CRobustText aside(text.KeptText(), *runs);
+        const std::vector<FileScore> asideScores = logLikelihoods(aside);
+        for (size_t j = 0; j < scores.size(); ++j) {
+          if (scores[j].Read == StatFileRead::Loaded && inFamily(scores[j])) {
+            scores[j].Score -= asideScores[j].Score;
+          }
+        }
+        evidence -= aside.EvidenceCount();
+      }
+    }
+  }
+  MakeLikelihoodsRelative(scores, evidence);
+  return scores;
 }
 
 void MakeLikelihoodsRelative(std::vector<FileScore>& scores, uint64_t evidenceCount) {
@@ -150,7 +223,7 @@ std::vector<FileScore> RankStatisticsFiles(std::span<const std::u16string_view> 
   if (ranking == Ranking::Robust) {
     CRobustText robust(*text);
     if (robust.EvidenceCount() > 0) {
-      return RankRobustly(paths, robust, image);
+      return image ? RankRobustlyFromImage(*image, robust) : RankRobustly(paths, robust);
     }
   }
   CPlainRanking plain(paths, weights, image);

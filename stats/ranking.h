@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -47,6 +48,14 @@ void UseEnglishModels(CRobustText& text, std::span<const StatisticsFileContent> 
 /// model of each charset family, in file order, serves as its background.
 std::optional<CharsetFamily> EnglishFamilyStillOpen(const LanguageTag& language, int32_t charsetId,
                                                     const std::array<bool, 2>& found);
+
+/// The robust ranking of `text`, relative (MakeLikelihoodsRelative):
+/// `logLikelihoods` gives every model's log-likelihood of a robust text
+/// (having let it use the English models), `termsOf(j, text)` model j's
+/// TripleTerms (empty when it cannot). Sets English aside (english_aside.h).
+std::vector<FileScore> RankRobustText(
+    CRobustText& text, const std::function<std::vector<FileScore>(CRobustText&)>& logLikelihoods,
+    const std::function<std::vector<double>(size_t, const CRobustText&)>& termsOf);
 
 /// Replaces the log-likelihood of each loaded file of `scores` by its
 /// likelihood per run of evidence relative to the best loaded file's

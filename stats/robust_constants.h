@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace robust {
 
@@ -36,5 +37,19 @@ constexpr double kSpace = 0.1;
 constexpr double kNoCharacter = 1e-9;
 // A run counts once in each block of this many bytes where it occurs.
 constexpr size_t kBlockSize = 1024;
+
+}  // namespace robust
+
+namespace robust {
+
+// Setting English aside (english_aside.h): a segment is another language's
+// where that language's model beats the English model by at least this much
+// per run (in nats; less is noise: the background explains English text for
+// every model, and a line of names or code may lean either way) ...
+constexpr double kForeignMargin = 0.12;
+// ... and English is set aside only when the other language's segments hold
+// at least this share of the text's runs, and this many.
+constexpr double kLeastForeignShare = 0.03;
+constexpr uint64_t kLeastForeignRuns = 5;
 
 }  // namespace robust

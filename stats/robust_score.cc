@@ -252,7 +252,7 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
     const CRobustText::Triple* triples, size_t count, const double* tripleRows,
     const double* pairRows, const CTailParts& parts, const LaneCoefficients* coefficients,
     const double* asciiBackground, const double* ebcdicBackground, const bool* ebcdicLanes,
-    double* sums) {
+    double* sums, double* firstLaneTerms) {
   Lanes4 lanes[2];
   Load(lanes[0], sums);
   Load(lanes[1], sums + 4);
@@ -298,6 +298,9 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
         }
       }
       lanes[half] += static_cast<double>(triple.Blocks) * logarithm;
+      if (firstLaneTerms != nullptr && half == 0) {
+        firstLaneTerms[id] = logarithm[0];
+      }
     }
   }
   Store(lanes[0], sums);
@@ -307,8 +310,16 @@ void MakeCoefficients(const CRobustChunk& chunk, std::span<const int32_t, kLanes
 }  // namespace
 
 CRobustText::CRobustText(std::span<const uint8_t> text)
-    : PairIdOfKey(65536, CKeyIndex::kAbsent), PairBits(65536 / 64, 0) {
-  const std::vector<uint8_t> kept = RemoveMarkup(text);
+    : CRobustText(RemoveMarkup(text), nullptr) {}
+
+CRobustText::CRobustText(std::span<const uint8_t> markupRemoved, const std::vector<bool>& kept)
+    : CRobustText(std::vector<uint8_t>(markupRemoved.begin(), markupRemoved.end()), &kept) {}
+
+CRobustText::CRobustText(std::vector<uint8_t> markupRemoved, const std::vector<bool>* keptRuns)
+    : Kept(std::move(markupRemoved)),
+      PairIdOfKey(65536, CKeyIndex::kAbsent),
+      PairBits(65536 / 64, 0) {
+  const std::vector<uint8_t>& kept = Kept;
   CKeyIndex tripleIndex;  // only while the triples are numbered; the lookups serve after
   auto pairId = [this](uint32_t pair) {
     if (PairIdOfKey[pair] == CKeyIndex::kAbsent) {
@@ -323,7 +334,7 @@ CRobustText::CRobustText(std::span<const uint8_t> text)
   std::vector<uint16_t> combinationOf(256 * 3 * 3, UINT16_MAX);
   std::vector<uint64_t> lastBlocks;  // by triple: the last block of the text it occurs in
   for (size_t p = 2; p < kept.size(); ++p) {
-    if (!IsEvidence(kept[p])) {
+    if (!IsEvidence(kept[p]) || (keptRuns != nullptr && !(*keptRuns)[p])) {
       continue;
     }
     const uint32_t lead = kept[p - 2] | static_cast<uint32_t>(kept[p - 1]) << 8;
@@ -439,6 +450,18 @@ void CRobustText::UseEnglish(
 }
 
 double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetId) const {
+  return ScoreAlone(tables, charsetId, nullptr);
+}
+
+std::vector<double> CRobustText::TripleTerms(const SequenceTables& tables,
+                                             int32_t charsetId) const {
+  std::vector<double> terms(Triples.size());
+  ScoreAlone(tables, charsetId, terms.data());
+  return terms;
+}
+
+double CRobustText::ScoreAlone(const SequenceTables& tables, int32_t charsetId,
+                               double* terms) const {
   std::array<int32_t, kLanes> charsetIds;
   charsetIds.fill(charsetId);
   RobustSums sums{};
@@ -447,13 +470,34 @@ double CRobustText::LogLikelihood(const SequenceTables& tables, int32_t charsetI
     const CRobustChunk chunk(*this, c);
     rows.Reset(chunk.PairCount(), chunk.TripleCount());
     WriteTablesToLane(tables, chunk, rows, 0);
-    AddRobustTerms(chunk, rows, charsetIds, sums);
+    AddRobustTerms(chunk, rows, charsetIds, sums,
+                   terms == nullptr ? nullptr : terms + c * kMostRobustTriplesAtOnce);
   }
   return sums[0];
 }
 
+std::vector<uint32_t> CRobustText::TripleIdsByPosition() const {
+  std::vector<uint32_t> ids(Kept.size(), CKeyIndex::kAbsent);
+  for (size_t p = 2; p < Kept.size(); ++p) {
+    if (!IsEvidence(Kept[p])) {
+      continue;
+    }
+    const uint32_t key = Kept[p - 2] | static_cast<uint32_t>(Kept[p - 1]) << 8 |
+                         static_cast<uint32_t>(Kept[p]) << 16;
+    for (size_t c = 0; c < ChunkLookups.size(); ++c) {
+      const uint32_t id = ChunkLookups[c].IdOf(key);
+      if (id != CKeyIndex::kAbsent) {
+        ids[p] = static_cast<uint32_t>(c * kMostRobustTriplesAtOnce + id);
+        break;
+      }
+    }
+  }
+  return ids;
+}
+
 void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
-                    std::span<const int32_t, kLanes> charsetIds, RobustSums& sums) {
+                    std::span<const int32_t, kLanes> charsetIds, RobustSums& sums,
+                    double* firstLaneTerms) {
   // Kept by each thread from block to block.
   thread_local CTailParts parts;
   thread_local std::vector<LaneCoefficients> coefficients;
@@ -468,7 +512,8 @@ void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
   MakeCoefficients(chunk, charsetIds, coefficients);
   AddTerms(chunk.Triples().data(), chunk.TripleCount(), rows.Triples(0), rows.Pairs(0), parts,
            coefficients.data(), chunk.Background(CharsetFamily::Ascii).data(),
-           chunk.Background(CharsetFamily::Ebcdic).data(), ebcdicLanes.data(), sums.data());
+           chunk.Background(CharsetFamily::Ebcdic).data(), ebcdicLanes.data(), sums.data(),
+           firstLaneTerms);
 }
 
 std::vector<double> RelativeLikelihoods(std::span<const double> logLikelihoods,

@@ -70,6 +70,25 @@ class CRobustChunk;
 class CRobustText {
  public:
   explicit CRobustText(std::span<const uint8_t> text);
+  /// The runs of a text whose markup is removed already (as KeptText gives it) that end at
+  /// the positions set in `kept` (by position), as a text of their own.
+  CRobustText(std::span<const uint8_t> markupRemoved, const std::vector<bool>& kept);
+
+  /// The text without its markup: the bytes its triples are taken from.
+  std::span<const uint8_t> KeptText() const { return Kept; }
+
+  /// By position of KeptText, the id of the triple that ends there, where it is evidence.
+  std::vector<uint32_t> TripleIdsByPosition() const;
+
+  /// Whether the triple `id` reads the same in every charset of `family`.
+  bool IsShared(uint32_t id, CharsetFamily family) const {
+    return CombinationList[Triples[id].Combination].SharingBy[static_cast<size_t>(family)] !=
+           Sharing::None;
+  }
+
+  /// By triple id, the logarithm of each triple's prediction under the model (LogLikelihood
+  /// adds each times the triple's weight).
+  std::vector<double> TripleTerms(const SequenceTables& tables, int32_t charsetId) const;
 
   /// How many runs of three bytes of the text are evidence, each counted once per block it
   /// occurs in; 0 when none is (the log-likelihood is then 0 under every model).
@@ -129,6 +148,13 @@ class CRobustText {
  private:
   friend class CRobustChunk;
 
+  /// Of `markupRemoved`, the runs that end where `keptRuns` is set (all when null).
+  CRobustText(std::vector<uint8_t> markupRemoved, const std::vector<bool>* keptRuns);
+
+  double ScoreAlone(const SequenceTables& tables, int32_t charsetId, double* terms) const;
+
+  std::vector<uint8_t> Kept;
+
   std::vector<uint32_t> PairIdOfKey;  // dense over all 65536 pair keys
   std::vector<uint64_t> PairBits;     // set for the text's pairs
   std::vector<uint32_t> PairKeysById;
@@ -184,7 +210,8 @@ using RobustSums = std::array<double, kLanes>;
 /// not finite positive frequencies count as missing) and their charsets
 /// `charsetIds`. A lane without a model (an empty lane) is scored all the same.
 void AddRobustTerms(const CRobustChunk& chunk, CLaneRows& rows,
-                    std::span<const int32_t, kLanes> charsetIds, RobustSums& sums);
+                    std::span<const int32_t, kLanes> charsetIds, RobustSums& sums,
+                    double* firstLaneTerms = nullptr);
 
 /// For each log-likelihood, the likelihood per run of evidence relative to the
 /// best: exp((logLikelihood - best) / evidenceCount), 1 for the best, in (0, 1]

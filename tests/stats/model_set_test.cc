@@ -25,15 +25,21 @@ using kesto_test::CTempDirectory;
 
 constexpr uint8_t kIgnoreSet[] = {' ', '\n', 0};
 
-/// Models collected from pseudo-texts, odd hand-written ones, a file that
-/// does not load and a missing one.
+/// Models collected from pseudo-texts (the first English, the second of
+/// another language), odd hand-written ones, a file that does not load and a
+/// missing one.
 std::vector<std::u16string> MakeModels(const CTempDirectory& directory) {
   std::vector<std::u16string> paths;
   for (uint32_t i = 0; i < 24; ++i) {
     const std::string name = "model" + std::to_string(i) + ".dat";
     CStatistics model;
-    CollectStatistics(model, kIgnoreSet, kesto_test::MakePseudoText(2000 + 311 * i, i), 0.0);
-    const LanguageTag tag{{'L', static_cast<uint8_t>('A' + i), 0, 0}};
+    const size_t size = 2000 + 311 * i;
+    CollectStatistics(
+        model, kIgnoreSet,
+        i == 1 ? kesto_test::MakeOtherLanguageText(size, i) : kesto_test::MakePseudoText(size, i),
+        0.0);
+    const LanguageTag tag = i == 0 ? LanguageTag{{'E', 'N', 'G', 0}}
+                                   : LanguageTag{{'L', static_cast<uint8_t>('A' + i), 0, 0}};
     EXPECT_TRUE(SaveStatistics(model, directory.Join16(name), tag, static_cast<int32_t>(i)));
     paths.push_back(directory.Join16(name));
   }
@@ -61,6 +67,17 @@ TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
   for (const size_t size : {100, 1000, 20000}) {
     texts.push_back(kesto_test::MakePseudoText(size, static_cast<uint32_t>(size)));
   }
+  // English with lines of another language, which the robust ranking sets apart.
+  std::vector<uint8_t> mixed;
+  for (uint32_t line = 0; line < 10; ++line) {
+    const std::vector<uint8_t> english = kesto_test::MakePseudoText(400, 30 + line);
+    const std::vector<uint8_t> other = kesto_test::MakeOtherLanguageText(120, 40 + line);
+    mixed.insert(mixed.end(), english.begin(), english.end());
+    mixed.push_back('\n');
+    mixed.insert(mixed.end(), other.begin(), other.end());
+    mixed.push_back('\n');
+  }
+  texts.push_back(mixed);
   // So many distinct sequences that the models are summed in narrow blocks.
   texts.push_back(kesto_test::RandomBytes(60'000, 7));
   // The robust ranking takes no weights.

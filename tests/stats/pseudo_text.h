@@ -45,6 +45,18 @@ inline std::vector<uint8_t> MakePseudoText(size_t size, uint32_t seed) {
   return text;
 }
 
+/// A pseudo-text of another language: the letters a-z of MakePseudoText
+/// permuted (the n-th letter becomes the 7n-th), so its words differ.
+inline std::vector<uint8_t> MakeOtherLanguageText(size_t size, uint32_t seed) {
+  std::vector<uint8_t> text = MakePseudoText(size, seed);
+  for (uint8_t& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<uint8_t>('a' + (c - 'a') * 7 % 26);
+    }
+  }
+  return text;
+}
+
 /// A pseudo-text in EBCDIC: cp037 and cp500 write a-i, j-r and s-z at 0x81,
 /// 0x91 and 0xA2, the space and the line break (as a space) at 0x40.
 inline std::vector<uint8_t> ToEbcdic(std::vector<uint8_t> text) {

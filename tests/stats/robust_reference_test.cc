@@ -17,6 +17,7 @@
 #include "charset/byte_classes.h"
 #include "charset/charset_family.h"
 #include "stats/collect.h"
+#include "stats/english_aside.h"
 #include "stats/markup.h"
 #include "stats/ranking.h"
 #include "stats/robust_constants.h"
@@ -249,17 +250,66 @@ TEST(RobustReferenceTest, OneModelsLogLikelihoodIsTheDefinitionsToTheBit) {
   }
 }
 
+struct File {
+  std::string Name;
+  LanguageTag Language;
+  int32_t CharsetId;
+  SequenceTables Tables;
+};
+
+/// Takes from `logLikelihoods` (of `files`, then an empty ISO-8859-1 file)
+/// what the ranking's setting English aside takes (english_aside.h, with the
+/// one-model likelihood, equal to the definition's as the test above shows);
+/// the evidence that is left.
+uint64_t SetEnglishAside(const std::vector<uint8_t>& bytes, const std::vector<File>& files,
+                         const std::optional<SequenceTables> (&english)[2],
+                         std::vector<double>& logLikelihoods) {
+  std::vector<File> all = files;
+  all.push_back({"l.dat", {}, kIso88591, {}});
+  CRobustText text(bytes);
+  auto useEnglish = [&english](CRobustText& target) {
+    target.UseEnglish(CharsetFamily::Ascii, *english[0]);
+    target.UseEnglish(CharsetFamily::Ebcdic, *english[1]);
+  };
+  useEnglish(text);
+  auto best = [&](auto accept) {
+    std::optional<size_t> found;
+    for (size_t j = 0; j < all.size(); ++j) {
+      if (accept(all[j]) && (!found || logLikelihoods[j] > logLikelihoods[*found])) {
+        found = j;
+      }
+    }
+    return found;
+  };
+  const LanguageTag kEnglish{{'E', 'N', 'G', 0}};
+  const CharsetFamily family =
+      GetCharsetFamily(all[*best([](const File&) { return true; })].CharsetId);
+  auto inFamily = [family](const File& file) { return GetCharsetFamily(file.CharsetId) == family; };
+  const size_t englishFile =
+      *best([&](const File& file) { return file.Language == kEnglish && inFamily(file); });
+  const size_t otherFile =
+      *best([&](const File& file) { return file.Language != kEnglish && inFamily(file); });
+  const std::optional<std::vector<bool>> runs = EnglishRuns(
+      text, family, text.TripleTerms(all[englishFile].Tables, all[englishFile].CharsetId),
+      text.TripleTerms(all[otherFile].Tables, all[otherFile].CharsetId));
+  if (!runs) {
+    return text.EvidenceCount();
+  }
+  CRobustText aside(text.KeptText(), *runs);
+  useEnglish(aside);
+  for (size_t j = 0; j < all.size(); ++j) {
+    if (inFamily(all[j])) {
+      logLikelihoods[j] -= aside.LogLikelihood(all[j].Tables, all[j].CharsetId);
+    }
+  }
+  return text.EvidenceCount() - aside.EvidenceCount();
+}
+
 TEST(RobustReferenceTest, FilesRankedSideBySideGetTheLikelihoodsOfTheDefinition) {
   // Eleven files, more than a block of eight: both families and charsets whose
   // bytes differ in class, an English file of each family (the first of each
   // is the background), a file that cannot be read.
   kesto_test::CTempDirectory directory;
-  struct File {
-    std::string Name;
-    LanguageTag Language;
-    int32_t CharsetId;
-    SequenceTables Tables;
-  };
   const LanguageTag kEnglish{{'E', 'N', 'G', 0}};
   const LanguageTag kOther{{'X', 'X', 'X', 0}};
   const std::vector<File> files = {
@@ -310,7 +360,8 @@ TEST(RobustReferenceTest, FilesRankedSideBySideGetTheLikelihoodsOfTheDefinition)
     // l.dat loads, with empty tables, as ISO-8859-1.
     expected.push_back(
         ReferenceLogLikelihood(triples, SequenceTables{}, kIso88591, english, SeriesLog));
-    expected = RelativeLikelihoods(expected, robust.EvidenceCount());
+    const uint64_t evidence = SetEnglishAside(text, files, english, expected);
+    expected = RelativeLikelihoods(expected, evidence);
     const std::vector<FileScore> got =
         RankStatisticsFiles(views, std::span<const uint8_t>(text), kStartWeights, Ranking::Robust);
     ASSERT_EQ(got.size(), paths.size());

@@ -120,17 +120,6 @@ TEST(RobustScoreTest, ACharsetsNoBreakSpaceIsNeutralAndItsUndefinedBytesRuleItOu
   EXPECT_GT(dots.LogLikelihood(tables, kWindows1252), dots.LogLikelihood(tables, kIso88591));
 }
 
-/// A second ASCII "language": the pseudo-prose with its letters permuted.
-std::vector<uint8_t> PermutedProse(size_t size, uint32_t seed) {
-  std::vector<uint8_t> text = kesto_test::MakePseudoText(size, seed);
-  for (uint8_t& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<uint8_t>('a' + (c - 'a') * 7 % 26);
-    }
-  }
-  return text;
-}
-
 /// `count` subtitle timings, "12\n00:01:02,345 --> 00:01:04,567\n\n".
 std::vector<uint8_t> Timings(int count) {
   std::string text;
@@ -147,10 +136,10 @@ std::vector<uint8_t> Timings(int count) {
 
 TEST(RobustScoreTest, EnglishMixedIntoATextCountsLessForEnglish) {
   const SequenceTables english = Train(kesto_test::MakePseudoText(20000, 13));
-  const SequenceTables foreign = Train(PermutedProse(20000, 14));
+  const SequenceTables foreign = Train(kesto_test::MakeOtherLanguageText(20000, 14));
   // A catalogue: English originals and their translations, half and half.
   std::vector<uint8_t> catalogue = kesto_test::MakePseudoText(2000, 15);
-  Append(catalogue, PermutedProse(2000, 16));
+  Append(catalogue, kesto_test::MakeOtherLanguageText(2000, 16));
   CRobustText text(catalogue);
   const double marginAlone =
       text.LogLikelihood(english, kIso88591) - text.LogLikelihood(foreign, kIso88591);
@@ -168,7 +157,7 @@ TEST(RobustScoreTest, EnglishMixedIntoATextCountsLessForEnglish) {
 TEST(RobustScoreTest, RunsOfDigitsAndPunctuationFavourNoModel) {
   // Subtitles: a few lines of one language among many timings. The model of
   // the other language saw timings in training; it must not win by them.
-  std::vector<uint8_t> withTimings = PermutedProse(20000, 20);
+  std::vector<uint8_t> withTimings = kesto_test::MakeOtherLanguageText(20000, 20);
   Append(withTimings, Timings(500));
   const SequenceTables other = Train(withTimings);
   const SequenceTables prose = Train(kesto_test::MakePseudoText(20000, 21));
