@@ -1,8 +1,9 @@
 // Tests of the robust ranking through a model image: every model's
 // log-likelihood, with the English backgrounds the image's files give, is bit
 // for bit what the files read give, for markup, EBCDIC and ASCII text and a
-// text of more distinct triples than one chunk; the ranking through the
-// image is the ranking through the files, and a damaged image is read safely.
+// text of more distinct triples than one chunk, as is each model's every
+// term from its values in the image; the ranking through the image, English
+// set aside or not, is the ranking through the files.
 #include "stats/image_robust.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,11 @@ class ImageRobustTest : public testing::Test {
     for (uint32_t i = 0; i < 14; ++i) {
       const char language[] = {'L', static_cast<char>('A' + i), 0};
       Collect(Directory, "a" + std::to_string(100 + i) + ".dat", language,
-              i % 2 == 0 ? kIso88591 : kWindows1251, kesto_test::MakePseudoText(1500 + 97 * i, i));
+              i % 2 == 0 ? kIso88591 : kWindows1251,
+              kesto_test::MakeOtherLanguageText(1500 + 97 * i, i));
     }
-    Collect(Directory, "b1.dat", "ENG", kIso88591, kesto_test::MakePseudoText(4000, 41));
+    Collect(Directory, "a200.dat", "OTH", kIso88591, kesto_test::MakeOtherLanguageText(30000, 2));
+    Collect(Directory, "b1.dat", "ENG", kIso88591, kesto_test::MakePseudoText(30000, 41));
     Collect(Directory, "b2.dat", "ENG", kIso88591, kesto_test::MakePseudoText(3000, 42));
     for (uint32_t i = 0; i < 4; ++i) {
       const char language[] = {'E', static_cast<char>('A' + i), 0};
@@ -176,10 +179,48 @@ TEST_F(ImageRobustTest, TheEnglishBackgroundsChangeTheirFamilysLogLikelihoods) {
   }
 }
 
+TEST_F(ImageRobustTest, EachModelsTermsFromItsValuesInTheImageAreTheFiles) {
+  for (const std::vector<uint8_t>& bytes :
+       {MarkupPage(), kesto_test::ToEbcdic(kesto_test::MakePseudoText(5000, 63)),
+        kesto_test::RandomBytes(200'000, 7)}) {
+    CRobustText text(bytes);
+    UseEnglishModels(text, Contents);
+    for (uint32_t j = 0; j < Paths.size(); ++j) {
+      const std::vector<double> expected =
+          text.TripleTerms(Contents[j].Tables, Contents[j].CharsetId);
+      const std::vector<double> got =
+          text.TripleTerms(ImageModelTables(*Found.Image, j, text), Contents[j].CharsetId);
+      EXPECT_EQ(Differing(got, expected), std::vector<size_t>{}) << j;
+    }
+  }
+}
+
+/// Lines of English and of another language in turn, more English, as a
+/// message catalogue holds them: the English is set aside.
+std::vector<uint8_t> Catalogue() {
+  std::vector<uint8_t> text;
+  for (uint32_t i = 0; i < 12; ++i) {
+    for (std::vector<uint8_t> line : {kesto_test::MakePseudoText(400, 100 + i),
+                                      kesto_test::MakeOtherLanguageText(110, 200 + i)}) {
+      std::erase(line, '\n');
+      text.insert(text.end(), line.begin(), line.end());
+      text.push_back('\n');
+    }
+  }
+  return text;
+}
+
 TEST_F(ImageRobustTest, RanksAsTheFilesDo) {
-  for (const std::vector<uint8_t>& text : {MarkupPage(), kesto_test::MakePseudoText(20'000, 64),
-                                           Bytes("<p>   </p>\n\t"),  // no evidence: ranked plainly
-                                           std::vector<uint8_t>{}}) {
+  const std::vector<uint8_t> catalogue = Catalogue();
+  const std::vector<FileScore> ranked =
+      RankStatisticsFiles(Paths, catalogue, kStartWeights, Ranking::Robust);
+  const auto best = std::ranges::max_element(
+      ranked, [](const FileScore& a, const FileScore& b) { return a.Score < b.Score; });
+  ASSERT_EQ(best->Language, (LanguageTag{{'O', 'T', 'H', 0}})) << "English no longer set aside";
+  for (const std::vector<uint8_t>& text :
+       {catalogue, MarkupPage(), kesto_test::MakePseudoText(20'000, 64),
+        Bytes("<p>   </p>\n\t"),  // no evidence: ranked plainly
+        std::vector<uint8_t>{}}) {
     kesto_test::ExpectSameScores(
         RankStatisticsFiles(Paths, text, kStartWeights, Ranking::Robust, &*Found.Image),
         RankStatisticsFiles(Paths, text, kStartWeights, Ranking::Robust));
