@@ -24,12 +24,12 @@ constexpr double kFloor = 1e-6;
 constexpr double kEbcdicAsciiFloor = 1e-3;
 // Shared bytes: the model's share in the mixture, and the background's
 // prediction for any shared byte.
-constexpr double kModelShare = 0.2;
+constexpr double kModelShare = 0.35;
 constexpr double kBackground = 0.03;
 // With an English model at hand the background explains shared text as
 // English does, in this share: English mixed into a text (markup words,
 // message catalogues, comments, quotes) is then no evidence for English.
-constexpr double kEnglishShare = 0.5;
+constexpr double kEnglishShare = 0.6;
 // What a model predicts for a byte its charset reads as white space (the
 // training text has its no-break spaces as spaces, and no model counts them),
 // and for a byte its charset has no character for.
