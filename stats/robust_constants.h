@@ -28,8 +28,11 @@ constexpr double kModelShare = 0.35;
 constexpr double kBackground = 0.03;
 // With an English model at hand the background explains shared text as
 // English does, in this share: English mixed into a text (markup words,
-// message catalogues, comments, quotes) is then no evidence for English.
-constexpr double kEnglishShare = 0.6;
+// message catalogues, comments, quotes) is then less evidence for English.
+// More would make English text nearly free for every model: English
+// documentation (READMEs, licences) would go to whichever model explains its
+// names and code best.
+constexpr double kEnglishShare = 0.3;
 // What a model predicts for a byte its charset reads as white space (the
 // training text has its no-break spaces as spaces, and no model counts them),
 // and for a byte its charset has no character for.
@@ -44,9 +47,10 @@ namespace robust {
 
 // Setting English aside (english_aside.h): a segment is another language's
 // where that language's model beats the English model by at least this much
-// per run (in nats; less is noise: the background explains English text for
-// every model, and a line of names or code may lean either way) ...
-constexpr double kForeignMargin = 0.12;
+// per run (in nats; less is noise: a line of names, paths or code in an
+// English text may lean to any language, and with less, English
+// documentation would lose its English) ...
+constexpr double kForeignMargin = 0.3;
 // ... and English is set aside only when the other language's segments hold
 // at least this share of the text's runs, and this many.
 constexpr double kLeastForeignShare = 0.03;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kesto_test {
@@ -46,12 +47,16 @@ inline std::vector<uint8_t> MakePseudoText(size_t size, uint32_t seed) {
 }
 
 /// A pseudo-text of another language: the letters a-z of MakePseudoText
-/// permuted (the n-th letter becomes the 7n-th), so its words differ.
+/// in reverse order of their weights (e becomes z, t becomes q, ...), so its
+/// words are plainly not English.
 inline std::vector<uint8_t> MakeOtherLanguageText(size_t size, uint32_t seed) {
+  static constexpr char kByWeight[] = "etaoinshrdlcumwfgypbvkjxqz";
   std::vector<uint8_t> text = MakePseudoText(size, seed);
   for (uint8_t& c : text) {
     if (c >= 'a' && c <= 'z') {
-      c = static_cast<uint8_t>('a' + (c - 'a') * 7 % 26);
+      const size_t rank = static_cast<size_t>(
+          std::char_traits<char>::find(kByWeight, 26, static_cast<char>(c)) - kByWeight);
+      c = static_cast<uint8_t>(kByWeight[25 - rank]);
     }
   }
   return text;
