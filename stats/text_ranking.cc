@@ -69,15 +69,24 @@ TextRanking RankWholeText(std::span<const std::u16string_view> paths, const Text
     }
     text.resize(size + got);
   }
-  const RecognizedForm form = RecognizeUnicodeForm(text);
-  if (form.Form != UnicodeForm::None) {
-    return RankUnicode(paths, text, form, weights);
+  if (std::optional<TextRanking> unicode = RankIfUnicode(paths, text, weights)) {
+    return std::move(*unicode);
   }
   return SingleByteRanking(true,
                            RankStatisticsFiles(paths, std::span(text), weights, ranking, image));
 }
 
 }  // namespace
+
+std::optional<TextRanking> RankIfUnicode(std::span<const std::u16string_view> paths,
+                                         std::span<const uint8_t> text,
+                                         std::span<const double, kTableCount> weights) {
+  const RecognizedForm form = RecognizeUnicodeForm(text);
+  if (form.Form == UnicodeForm::None) {
+    return std::nullopt;
+  }
+  return RankUnicode(paths, text, form, weights);
+}
 
 TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
                      std::span<const double, kTableCount> weights, Ranking ranking,

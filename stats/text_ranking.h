@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ struct TextRanking {
   /// or kDefaultCharsetId.
   int32_t FallbackCharsetId = kDefaultCharsetId;
 };
+
+/// The ranking of `text`, held whole, when it is in a Unicode form: as
+/// RankText ranks it (by language, the records in that form); nothing for
+/// any other text.
+std::optional<TextRanking> RankIfUnicode(std::span<const std::u16string_view> paths,
+                                         std::span<const uint8_t> text,
+                                         std::span<const double, kTableCount> weights);
 
 /// Ranks the text that `read` gives against the statistics files of `paths`:
 /// a text in a Unicode form as RankUnicodeText does with `weights`, any

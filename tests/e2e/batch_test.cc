@@ -48,7 +48,11 @@ TEST_F(BatchTest, PrintsARecordPerTextInListOrder) {
 }
 
 TEST_F(BatchTest, TakesTopWeightsAndRobustLikeDetect) {
-  WriteFile("list.txt", "a.txt\nb.txt\n");
+  // Texts in UTF-8 and in UTF-16 (with its byte-order mark) are reported by their form, as
+  // /detect reports them.
+  WriteFile("c.txt", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBC" "nchen, die Stra\xC3\x9F" "e entlang\n");
+  WriteFile("d.txt", "\xFF\xFEG\0r\0\xFC\0\xDF\0e\0 \0a\0u\0s\0"s);
+  WriteFile("list.txt", "a.txt\nb.txt\nc.txt\nd.txt\n");
   const std::vector<std::vector<std::string>> variants = {
       {"/top", "1"}, {"/weights", "0,1,0"}, {"/robust"}, {"/weights", "0,0,0", "/top", "2"}};
   for (const std::vector<std::string>& more : variants) {
@@ -57,9 +61,13 @@ TEST_F(BatchTest, TakesTopWeightsAndRobustLikeDetect) {
     arguments.insert(arguments.end(), more.begin(), more.end());
     const ProgramResult result = Run(arguments);
     EXPECT_EQ(result.Out, "Text: \"a.txt\"\n" + DetectReport("a.txt", more) + "Text: \"b.txt\"\n" +
-                              DetectReport("b.txt", more));
+                              DetectReport("b.txt", more) + "Text: \"c.txt\"\n" +
+                              DetectReport("c.txt", more) + "Text: \"d.txt\"\n" +
+                              DetectReport("d.txt", more));
     EXPECT_EQ(result.ExitCode, 0);
   }
+  EXPECT_NE(DetectReport("c.txt").find("utf-8 (DEU)"), std::string::npos) << DetectReport("c.txt");
+  EXPECT_NE(DetectReport("d.txt").find("utf-16 ("), std::string::npos) << DetectReport("d.txt");
 }
 
 TEST_F(BatchTest, EscapesNamesInTheLineFormAndKeepsThemInTheNulForm) {
