@@ -48,9 +48,10 @@ namespace robust {
 // Setting English aside (english_aside.h): a segment is another language's
 // where that language's model beats the English model by at least this much
 // per run (in nats; less is noise: a line of names, paths or code in an
-// English text may lean to any language, and with less, English
-// documentation would lose its English) ...
-constexpr double kForeignMargin = 0.3;
+// English text may lean to any language, and with less English
+// documentation loses its English; more loses the short translations of
+// message catalogues) ...
+constexpr double kForeignMargin = 0.2;
 // ... and English is set aside only when the other language's segments hold
 // at least this share of the text's runs, and this many.
 constexpr double kLeastForeignShare = 0.03;
