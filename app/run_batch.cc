@@ -44,8 +44,7 @@ struct TextRecord {
 };
 
 /// One text's record: its name, then its report or its error line.
-TextRecord RankText(const CModelSet& models, std::span<const std::u16string_view> modelPaths,
-                    std::u16string_view path, BatchForm form,
+TextRecord RankText(const CModelSet& models, std::u16string_view path, BatchForm form,
                     std::span<const double, kTableCount> weights, Ranking ranking,
                     std::optional<uint32_t> top) {
   const std::u16string shown = form == BatchForm::Lines ? EscapeName(path) : std::u16string(path);
@@ -57,7 +56,10 @@ TextRecord RankText(const CModelSet& models, std::span<const std::u16string_view
     record.Text += Format(u"File \"%s\" not found.\n", {shown});
   } else if (!ReadTextFile(path, text)) {
     record.Text += u"Analyzation failed\n";
-  } else if (std::optional<TextRanking> unicode = RankIfUnicode(modelPaths, text.View(), weights)) {
+  } else if (std::optional<TextRanking> unicode =
+                 RankIfUnicode(text.View(), [&models, weights](const CUnicodeText& unicodeText) {
+                   return models.RankUnicode(unicodeText, weights);
+                 })) {
     // As /detect reports it: named by its form, ranked by language.
     record.Text += FormatReport(std::move(unicode->Records), top, unicode->FallbackCharsetId);
     record.Ranked = true;
@@ -107,8 +109,7 @@ int RunBatch(std::u16string_view listPath, BatchForm form,
   for (size_t first = 0; first < texts.size(); first += kTextsAtOnce) {
     records.assign(std::min(kTextsAtOnce, texts.size() - first), {});
     ForEachInParallel(records.size(), [&](size_t k) {
-      records[k] =
-          RankText(models, modelViews, texts[first + k], form, modelWeights, ranking, settings.Top);
+      records[k] = RankText(models, texts[first + k], form, modelWeights, ranking, settings.Top);
     });
     std::u16string out;
     for (const TextRecord& record : records) {

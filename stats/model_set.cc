@@ -33,6 +33,26 @@ const std::array<uint32_t, 256> kSingleKeys = [] {
   return keys;
 }();
 
+/// Reads each file of `paths` into `contents`, how it went into `reads`
+/// (RankStatisticsFiles' outcomes), spread over the processors.
+void ReadContents(std::span<const std::u16string_view> paths, std::vector<FileScore>& reads,
+                  std::vector<StatisticsFileContent>& contents) {
+  reads.assign(paths.size(), {});
+  contents.resize(paths.size());
+  ForEachInParallel(paths.size(), [&](size_t j) {
+    reads[j].Read = ReadStatisticsFileWithinMemory(paths[j], contents[j]);
+    if (reads[j].Read == StatFileRead::Loaded) {
+      reads[j].Language = contents[j].Language;
+      reads[j].CharsetId = contents[j].CharsetId;
+      for (std::vector<SequenceFrequency>& table : contents[j].Tables) {
+        table.shrink_to_fit();  // kept for the whole run: no room to grow
+      }
+    } else {
+      contents[j] = {};
+    }
+  });
+}
+
 }  // namespace
 
 CModelSet::CModelSet(std::span<const std::u16string_view> paths, const CModelImage* image)
@@ -44,18 +64,7 @@ CModelSet::CModelSet(std::span<const std::u16string_view> paths, const CModelIma
     FileResults = ImageFileScores(*Image);
     return;
   }
-  ForEachInParallel(paths.size(), [&](size_t j) {
-    FileResults[j].Read = ReadStatisticsFileWithinMemory(paths[j], Contents[j]);
-    if (FileResults[j].Read == StatFileRead::Loaded) {
-      FileResults[j].Language = Contents[j].Language;
-      FileResults[j].CharsetId = Contents[j].CharsetId;
-      for (std::vector<SequenceFrequency>& table : Contents[j].Tables) {
-        table.shrink_to_fit();  // kept for the whole run: no room to grow
-      }
-    } else {
-      Contents[j] = {};
-    }
-  });
+  ReadContents(paths, FileResults, Contents);
   std::vector<const SequenceTables*> models;
   for (size_t j = 0; j < paths.size(); ++j) {
     if (FileResults[j].Read == StatFileRead::Loaded) {
@@ -82,14 +91,14 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
   if (Image) {
     return RankStatisticsFiles(Paths, text, weights, ranking, Image);
   }
-  std::vector<FileScore> scores(FileResults);
   if (ranking == Ranking::Robust) {
     CRobustText robust(text);
     if (robust.EvidenceCount() > 0) {
       return RankRobustText(
           robust,
-          [this, &scores](CRobustText& part) {
+          [this](CRobustText& part) {
             UseEnglishModels(part, Contents);
+            std::vector<FileScore> scores(FileResults);
             const std::vector<double> logLikelihoods = RobustScores(part);
             for (size_t m = 0; m < LoadedFiles.size(); ++m) {
               scores[LoadedFiles[m]].Score = logLikelihoods[m];
@@ -101,10 +110,30 @@ std::vector<FileScore> CModelSet::Rank(std::span<const uint8_t> text,
           });
     }
   }
+  std::vector<FileScore> scores(FileResults);
   const std::vector<double> plain = PlainScores(text, weights);
   for (size_t m = 0; m < LoadedFiles.size(); ++m) {
     scores[LoadedFiles[m]].Score = plain[m];
   }
+  return scores;
+}
+
+std::vector<FileScore> CModelSet::RankUnicode(const CUnicodeText& text,
+                                              std::span<const double, kTableCount> weights) const {
+  const std::vector<FileScore>* reads = &FileResults;
+  const std::vector<StatisticsFileContent>* contents = &Contents;
+  if (Image) {
+    std::call_once(UnicodeContentsRead,
+                   [this] { ReadContents(Paths, UnicodeReads, UnicodeContents); });
+    reads = &UnicodeReads;
+    contents = &UnicodeContents;
+  }
+  std::vector<FileScore> scores(*reads);
+  ForEachInParallel(scores.size(), [&](size_t j) {
+    if (scores[j].Read == StatFileRead::Loaded) {
+      scores[j].Score = text.ForCharset(scores[j].CharsetId).Score((*contents)[j].Tables, weights);
+    }
+  });
   return scores;
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "stats/robust_score.h"
 #include "stats/sequence_index.h"
 #include "stats/stat_file.h"
+#include "stats/unicode_text.h"
 
 class CModelSet {
  public:
@@ -55,6 +57,12 @@ class CModelSet {
   std::vector<FileScore> Rank(std::span<const uint8_t> text,
                               std::span<const double, kTableCount> weights, Ranking ranking) const;
 
+  /// What RankUnicodeText gives for these files and the Unicode `text`. A set
+  /// read through an image reads the files once, for the first such text (the
+  /// image holds no text as each charset writes it). Read only, as Rank.
+  std::vector<FileScore> RankUnicode(const CUnicodeText& text,
+                                     std::span<const double, kTableCount> weights) const;
+
  private:
   std::vector<double> PlainScores(std::span<const uint8_t> text,
                                   std::span<const double, kTableCount> weights) const;
@@ -67,4 +75,8 @@ class CModelSet {
   std::vector<StatisticsFileContent> Contents;           // by file; empty tables unless loaded
   std::vector<size_t> LoadedFiles;                       // model m is file LoadedFiles[m]
   std::vector<std::unique_ptr<CSequenceIndex>> Indexes;  // one per table
+  // Through an image: the files read for the first Unicode text.
+  mutable std::once_flag UnicodeContentsRead;
+  mutable std::vector<FileScore> UnicodeReads;
+  mutable std::vector<StatisticsFileContent> UnicodeContents;
 };

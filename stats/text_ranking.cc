@@ -40,13 +40,20 @@ TextRanking SingleByteRanking(bool textRead, std::vector<FileScore> files) {
   return ranked;
 }
 
-/// A Unicode text's ranking from its first bytes.
-TextRanking RankUnicode(std::span<const std::u16string_view> paths, std::span<const uint8_t> text,
-                        const RecognizedForm& form, std::span<const double, kTableCount> weights) {
+/// A Unicode text's ranking from its first bytes, the files ranked by `rank`.
+TextRanking RankUnicode(std::span<const uint8_t> text, const RecognizedForm& form,
+                        const UnicodeRanker& rank) {
   const CUnicodeText unicode(text, form);
-  TextRanking ranked{true, RankUnicodeText(paths, unicode, weights), {}, unicode.FormCharsetId()};
+  TextRanking ranked{true, rank(unicode), {}, unicode.FormCharsetId()};
   ranked.Records = OneRecordPerLanguage(ReportRecords(ranked.Files), ranked.FallbackCharsetId);
   return ranked;
+}
+
+/// RankUnicodeText of the files of `paths` with `weights`.
+UnicodeRanker FilesRanker(std::span<const std::u16string_view> paths,
+                          std::span<const double, kTableCount> weights) {
+  return
+      [paths, weights](const CUnicodeText& text) { return RankUnicodeText(paths, text, weights); };
 }
 
 TextRanking Unread(std::span<const std::u16string_view> paths,
@@ -69,7 +76,7 @@ TextRanking RankWholeText(std::span<const std::u16string_view> paths, const Text
     }
     text.resize(size + got);
   }
-  if (std::optional<TextRanking> unicode = RankIfUnicode(paths, text, weights)) {
+  if (std::optional<TextRanking> unicode = RankIfUnicode(text, FilesRanker(paths, weights))) {
     return std::move(*unicode);
   }
   return SingleByteRanking(true,
@@ -78,14 +85,12 @@ TextRanking RankWholeText(std::span<const std::u16string_view> paths, const Text
 
 }  // namespace
 
-std::optional<TextRanking> RankIfUnicode(std::span<const std::u16string_view> paths,
-                                         std::span<const uint8_t> text,
-                                         std::span<const double, kTableCount> weights) {
+std::optional<TextRanking> RankIfUnicode(std::span<const uint8_t> text, const UnicodeRanker& rank) {
   const RecognizedForm form = RecognizeUnicodeForm(text);
   if (form.Form == UnicodeForm::None) {
     return std::nullopt;
   }
-  return RankUnicode(paths, text, form, weights);
+  return RankUnicode(text, form, rank);
 }
 
 TextRanking RankText(std::span<const std::u16string_view> paths, const TextPieceReader& read,
@@ -125,7 +130,7 @@ TextRanking RankText(std::span<const std::u16string_view> paths, const TextPiece
   }
   const RecognizedForm form = recognizer.Finish();
   if (form.Form != UnicodeForm::None) {
-    return RankUnicode(paths, sample, form, weights);
+    return RankUnicode(sample, form, FilesRanker(paths, weights));
   }
   plain.Add(waiting);
   return SingleByteRanking(true, plain.Finish());

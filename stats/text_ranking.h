@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "stats/ranking.h"
 #include "stats/report_order.h"
 #include "stats/text_file.h"
+#include "stats/unicode_text.h"
 
 /// The records of `scores` for a report, in the same order: a loaded file's
 /// charset, language and score; a zero record (charset 0, no language, score
@@ -41,12 +43,13 @@ struct TextRanking {
   int32_t FallbackCharsetId = kDefaultCharsetId;
 };
 
+/// Ranks the files for a Unicode text: RankUnicodeText, or a model set's RankUnicode.
+using UnicodeRanker = std::function<std::vector<FileScore>(const CUnicodeText&)>;
+
 /// The ranking of `text`, held whole, when it is in a Unicode form: as
-/// RankText ranks it (by language, the records in that form); nothing for
-/// any other text.
-std::optional<TextRanking> RankIfUnicode(std::span<const std::u16string_view> paths,
-                                         std::span<const uint8_t> text,
-                                         std::span<const double, kTableCount> weights);
+/// RankText ranks it (by language, the records in that form), the files
+/// ranked by `rank`; nothing for any other text.
+std::optional<TextRanking> RankIfUnicode(std::span<const uint8_t> text, const UnicodeRanker& rank);
 
 /// Ranks the text that `read` gives against the statistics files of `paths`:
 /// a text in a Unicode form as RankUnicodeText does with `weights`, any

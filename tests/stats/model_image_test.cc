@@ -26,6 +26,8 @@
 #include "stats/ranking.h"
 #include "stats/side_by_side.h"
 #include "stats/stat_file.h"
+#include "stats/unicode_form.h"
+#include "stats/unicode_text.h"
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
 #include "tests/stats/raw_stat_file.h"
@@ -146,6 +148,17 @@ TEST(ModelImageTest, AModelSetThroughTheImageRanksAsOneReadFromTheFiles) {
       kesto_test::ExpectSameScores(fromImage.Rank(text, kStartWeights, ranking),
                                    fromFiles.Rank(text, kStartWeights, ranking));
     }
+  }
+  // A Unicode text is ranked from the files, read once for the first.
+  const std::string utf8 =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e aus der Stra\xC3\x9F"
+      "e";
+  const std::vector<uint8_t> bytes(utf8.begin(), utf8.end());
+  const CUnicodeText text(bytes, RecognizeUnicodeForm(bytes));
+  for (int twice = 0; twice < 2; ++twice) {
+    kesto_test::ExpectSameScores(fromImage.RankUnicode(text, kStartWeights),
+                                 fromFiles.RankUnicode(text, kStartWeights));
   }
 }
 

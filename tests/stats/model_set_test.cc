@@ -14,6 +14,8 @@
 #include "stats/collect.h"
 #include "stats/sequence_index.h"
 #include "stats/stat_file.h"
+#include "stats/unicode_form.h"
+#include "stats/unicode_text.h"
 #include "tests/platform/test_files.h"
 #include "tests/stats/pseudo_text.h"
 #include "tests/stats/raw_stat_file.h"
@@ -94,6 +96,37 @@ TEST(ModelSetTest, RanksEveryTextBitForBitAsReadingTheFilesForIt) {
       const std::vector<FileScore> expected =
           RankStatisticsFiles(views, std::span<const uint8_t>(texts[t]), weights, ranking);
       kesto_test::ExpectSameScores(models.Rank(texts[t], weights, ranking), expected);
+    }
+  }
+}
+
+/// Unicode texts: German-looking UTF-8, and UTF-16 LE with its byte-order mark.
+std::vector<std::vector<uint8_t>> UnicodeTexts() {
+  const std::string utf8 =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e aus der Stra\xC3\x9F"
+      "e, the end of it";
+  std::vector<uint8_t> utf16 = {0xFF, 0xFE};
+  for (const char c : std::string("another text, with \xE4")) {
+    utf16.push_back(static_cast<uint8_t>(c));
+    utf16.push_back(0);
+  }
+  return {std::vector<uint8_t>(utf8.begin(), utf8.end()), utf16};
+}
+
+TEST(ModelSetTest, RanksUnicodeTextsAsReadingTheFilesForThem) {
+  CTempDirectory directory;
+  const std::vector<std::u16string> paths = MakeModels(directory);
+  const std::vector<std::u16string_view> views(paths.begin(), paths.end());
+  const CModelSet models(views);
+  for (const std::vector<uint8_t>& bytes : UnicodeTexts()) {
+    const RecognizedForm form = RecognizeUnicodeForm(bytes);
+    ASSERT_NE(form.Form, UnicodeForm::None);
+    const CUnicodeText text(bytes, form);
+    for (const std::array<double, kTableCount>& weights :
+         {kStartWeights, std::array<double, kTableCount>{1, 50, 100}}) {
+      kesto_test::ExpectSameScores(models.RankUnicode(text, weights),
+                                   RankUnicodeText(views, text, weights));
     }
   }
 }
